@@ -1,0 +1,13 @@
+#!/bin/sh
+# Installs what is missing, builds everything under AddressSanitizer and
+# UndefinedBehaviorSanitizer, and runs the whole test suite.
+set -eu
+cd "$(dirname "$0")/.."
+sh scripts/setup.sh
+BUILD=${QX_BUILD_DIR:-build-sanitize}
+cmake -S . -B "$BUILD" -DQX_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug >/dev/null
+cmake --build "$BUILD" -j "$(nproc)"
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0:halt_on_error=1}
+export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+cd "$BUILD"
+ctest --output-on-failure -j "$(nproc)"
