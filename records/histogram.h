@@ -5,6 +5,7 @@
 #include <map>
 #include <string>
 
+#include "accessors.h"
 #include "binio.h"
 #include "histogramdata.h"
 
@@ -15,6 +16,8 @@ public:
 
     // Class-wide format that WriteTable imposes on the rows; never stored.
     inline static int32_t TextFormat = CSV;
+    QX_STATIC_ENUM_FIELD(TextFormat, ExportFormat)
+    QX_ENUM_CONVERTERS(static, ExportFormat, ExportFormat)
 
     _Histogram() = default;
     _Histogram(const _Histogram& other) { Assign(other); }

@@ -6,11 +6,18 @@
 #include <cstdint>
 #include <ostream>
 #include <string>
+#include "accessors.h"
 #include "binio.h"
+#include "enums.h"
 #include "fieldeq.h"
 
-// The text form of histogram rows.
-enum ExportFormat : int32_t { XML = 0, CSV = 1, TDT = 2 };
+// The text form of histogram rows: the rows' XML form (no text row), comma-
+// or tab-separated values. Its key texts carry no type prefix.
+#define QX_ENUM_ExportFormat(X, A)        \
+    X(A, XML, Xml, 0, "XML")              \
+    X(A, CSV, Csv, 1, "CSV")              \
+    X(A, TDT, Tdt, 2, "Tab Delimeted")
+QX_ENUMERATION(ExportFormat)
 
 // The row as the first stored form had it. SDevResponseTime has no place in
 // the current row.
@@ -27,6 +34,17 @@ public:
 
     // Class-wide text format of rows in this form; never stored.
     inline static int32_t TextFormat = XML;
+
+    QX_FIELD(Answer)
+    QX_FIELD(Number)
+    QX_FIELD(Percentage)
+    QX_BOOL_FIELD(Correct)
+    QX_FIELD(MeanResponseTime)
+    QX_FIELD(MaxResponseTime)
+    QX_FIELD(MinResponseTime)
+    QX_FIELD(SDevResponseTime)
+    QX_STATIC_ENUM_FIELD(TextFormat, ExportFormat)
+    QX_ENUM_KEY_CONVERTERS(static, ExportFormat, ExportFormat)
 
     static constexpr uint8_t kBinaryVersion = 0;
     template <class Self, class Ar>
@@ -54,8 +72,19 @@ public:
     float MaxResponseTime = 0.0f;
     float MinResponseTime = 0.0f;
 
-    // Class-wide format that WriteRow produces; never stored.
+    // Class-wide format that WriteRow produces; never stored. It may hold any
+    // int; a value outside the enumeration writes nothing, as XML.
     inline static int32_t TextFormat = XML;
+
+    QX_FIELD(Response)
+    QX_FIELD(LongName)
+    QX_FIELD(Number)
+    QX_FIELD(Percentage)
+    QX_BOOL_FIELD(Correct)
+    QX_FIELD(MeanResponseTime)
+    QX_FIELD(MaxResponseTime)
+    QX_FIELD(MinResponseTime)
+    QX_STATIC_ENUM_FIELD(TextFormat, ExportFormat)
 
     _HistogramData() = default;
     _HistogramData(std::string response, std::string longName)

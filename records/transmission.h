@@ -5,8 +5,13 @@
 
 #include <cstdint>
 #include <string>
+#include "accessors.h"
 #include "binio.h"
+#include "enums.h"
 #include "fieldeq.h"
+
+// The confidence when it is LOW, MEDIUM or HIGH, otherwise NA.
+inline int32_t ConfidenceOrNA(int32_t value) { return value >= LOW && value <= HIGH ? value : NA; }
 
 class _TransmissionV0 {
 public:
@@ -14,6 +19,10 @@ public:
     int32_t Time = 0;
     float Points = 0.0f;
     bool Correct = false;
+
+    QX_FIELD(Data)
+    QX_FIELD(Time)
+    QX_BOOL_FIELD(Correct)
 
     static constexpr uint8_t kBinaryVersion = 0;
     template <class Self, class Ar>
@@ -29,7 +38,11 @@ public:
     int32_t Time = 0;
     float Points = 0.0f;
     bool Correct = false;
-    int32_t Confidence = 3;
+    int32_t Confidence = NA;
+
+    QX_FIELD(Data)
+    QX_FIELD(Time)
+    QX_ENUM_KEY_CONVERTERS(static, Confidence, Confidence)
 
     static constexpr uint8_t kBinaryVersion = 1;
     using OlderForm = _TransmissionV0;
@@ -47,12 +60,30 @@ public:
     uint32_t AssignmentNumber = 0;
     float Points = 0.0f;
     bool Correct = false;
-    int32_t Confidence = 3;
+    int32_t Confidence = NA;
 
     _Transmission() = default;
     // The confidence is taken as given, unchecked.
     _Transmission(std::string data, int32_t time, int32_t confidence, uint32_t assignmentNumber)
         : Data(std::move(data)), Time(time), AssignmentNumber(assignmentNumber), Confidence(confidence) {}
+
+    QX_FIELD(Data)
+    QX_FIELD(Time)
+    QX_FIELD(AssignmentNumber)
+    QX_GETTER(Points)
+    QX_GETTER(Correct)
+    QX_GETTER(Confidence)
+    // Grading's setters return nothing; the confidence setters take any value
+    // (SetConfidence) or only a confidence level (the other two).
+    void SetPoints(float points) { Points = points; }
+    void SetCorrect(bool correct) { Correct = correct; }
+    void SetConfidence(int32_t confidence) { Confidence = confidence; }
+    void SetConfidenceChecked(int32_t confidence) {
+        if (ConfidenceIndex(confidence) >= 0) Confidence = confidence;
+    }
+    bool SetConfidenceFromDisplayText(const std::string& text) {
+        return ::en::ValueAt(::en::Confidence, ::en::IndexOfDisplayText(::en::Confidence, text), Confidence);
+    }
 
     static constexpr uint8_t kBinaryVersion = 2;
     using OlderForm = _TransmissionV1;

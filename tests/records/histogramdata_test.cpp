@@ -201,4 +201,107 @@ TEST_F(HistogramRows, RowFiguresTakeTheTargetStreamsFormatting) {
               "...C\t0\t0\tincorrect\t0\t0\t0");
 }
 
+TEST(ExportFormats, ConversionsAndTheClassCopiesAgree) {
+    struct ValueCase {
+        int32_t value;
+        int index;
+        const char* display;
+        const char* key;
+    };
+    for (const ValueCase& c : {ValueCase{0, 0, "XML", "XML"}, ValueCase{1, 1, "CSV", "CSV"},
+                               ValueCase{2, 2, "Tab Delimeted", "TDT"}, ValueCase{3, -1, "", "XML"},
+                               ValueCase{-1, -1, "", "XML"}}) {
+        SCOPED_TRACE(c.value);
+        EXPECT_EQ(ExportFormatIndex(c.value), c.index);
+        EXPECT_EQ(ExportFormatDisplayText(c.value), c.display);
+        EXPECT_EQ(ExportFormatToKey(c.value), c.key);
+        EXPECT_EQ(_Histogram::ExportFormatIndex(c.value), c.index);
+        EXPECT_EQ(_Histogram::ExportFormatDisplayText(c.value), c.display);
+        EXPECT_EQ(_Histogram::ExportFormatToKey(c.value), c.key);
+        EXPECT_EQ(_HistogramDataV0::ExportFormatToKey(c.value), c.key);
+    }
+    struct KeyCase {
+        const char* key;
+        int32_t value;
+    };
+    for (const KeyCase& c : {KeyCase{"XML", 0}, KeyCase{"CSV", 1}, KeyCase{"TDT", 2},
+                             KeyCase{"Tab Delimeted", 0}, KeyCase{"csv", 0}, KeyCase{"", 0}}) {
+        SCOPED_TRACE(c.key);
+        EXPECT_EQ(ExportFormatFromKey(c.key), c.value);
+        EXPECT_EQ(_Histogram::ExportFormatFromKey(c.key), c.value);
+        EXPECT_EQ(_HistogramDataV0::ExportFormatFromKey(c.key), c.value);
+    }
+    std::vector<std::string> names{"kept"};
+    EXPECT_EQ(ExportFormatNames(nullptr), 3);
+    EXPECT_EQ(_Histogram::ExportFormatNames(&names), 3);
+    EXPECT_EQ(names, (std::vector<std::string>{"kept", "XML", "CSV", "Tab Delimeted"}));
+}
+
+TEST_F(HistogramRows, ClassWideFormatAccessors) {
+    EXPECT_EQ(_HistogramData::GetTextFormat(), XML);
+    EXPECT_EQ(_HistogramDataV0::GetTextFormat(), XML);
+    EXPECT_EQ(_Histogram::GetTextFormat(), CSV);
+
+    EXPECT_TRUE(_HistogramData::SetTextFormat(7));  // any value is stored
+    EXPECT_EQ(_HistogramData::GetTextFormat(), 7);
+    EXPECT_EQ(_HistogramData::GetTextFormatIndex(), -1);
+    EXPECT_FALSE(_HistogramData::SetTextFormatChecked(3));
+    EXPECT_FALSE(_HistogramData::SetTextFormatByIndex(-1));
+    EXPECT_FALSE(_HistogramData::SetTextFormatFromDisplayText("TDT"));
+    EXPECT_EQ(_HistogramData::GetTextFormat(), 7);
+    EXPECT_TRUE(_HistogramData::SetTextFormatFromDisplayText("Tab Delimeted"));
+    EXPECT_EQ(_HistogramData::GetTextFormat(), TDT);
+    EXPECT_TRUE(_HistogramData::SetTextFormatChecked(CSV));
+    EXPECT_EQ(_HistogramData::GetTextFormatIndex(), 1);
+    _HistogramData::SetTextFormatXml();
+    EXPECT_EQ(_HistogramData::TextFormat, XML);
+    _HistogramData::SetTextFormatTdt();
+    EXPECT_EQ(_HistogramData::TextFormat, TDT);
+    _HistogramData::SetTextFormatToCsv();
+    EXPECT_EQ(_HistogramData::TextFormat, CSV);
+
+    // The three class-wide values are independent of each other.
+    _HistogramDataV0::SetTextFormatTdt();
+    _Histogram::SetTextFormatXml();
+    EXPECT_EQ(_HistogramData::TextFormat, CSV);
+    EXPECT_EQ(_HistogramDataV0::TextFormat, TDT);
+    EXPECT_EQ(_Histogram::TextFormat, XML);
+}
+
+TEST_F(HistogramRows, FieldAccessors) {
+    _HistogramData row;
+    EXPECT_TRUE(row.SetResponse("R"));
+    EXPECT_TRUE(row.SetLongName("Long"));
+    EXPECT_TRUE(row.SetNumber(4));
+    EXPECT_TRUE(row.SetPercentage(12.5f));
+    EXPECT_TRUE(row.SetMeanResponseTime(1.5f));
+    EXPECT_TRUE(row.SetMaxResponseTime(2.5f));
+    EXPECT_TRUE(row.SetMinResponseTime(0.5f));
+    row.SetCorrectTrue();
+    _HistogramData expected("R", "Long");
+    expected.Number = 4;
+    expected.Percentage = 12.5f;
+    expected.Correct = true;
+    expected.MeanResponseTime = 1.5f;
+    expected.MaxResponseTime = 2.5f;
+    expected.MinResponseTime = 0.5f;
+    EXPECT_EQ(row, expected);
+    EXPECT_EQ(row.GetResponse(), "R");
+    EXPECT_EQ(row.GetLongName(), "Long");
+    EXPECT_EQ(row.GetNumber(), 4u);
+    EXPECT_EQ(row.GetMinResponseTime(), 0.5f);
+    row.SetCorrectToFalse();
+    EXPECT_FALSE(row.GetCorrect());
+    EXPECT_TRUE(row.SetCorrect(true));
+    EXPECT_TRUE(row.GetCorrect());
+
+    _HistogramDataV0 old;
+    EXPECT_TRUE(old.SetAnswer("A"));
+    EXPECT_TRUE(old.SetSDevResponseTime(2.0f));
+    old.SetCorrectToTrue();
+    EXPECT_EQ(old.GetAnswer(), "A");
+    EXPECT_EQ(old.GetSDevResponseTime(), 2.0f);
+    EXPECT_TRUE(old.GetCorrect());
+}
+
 }  // namespace

@@ -160,4 +160,80 @@ TEST(Transmissions, ComparisonsAndOrderings) {
     EXPECT_NE(v1, SampleV1());
 }
 
+TEST(Confidences, ConversionsAndTheOlderFormsCopies) {
+    struct ValueCase {
+        int32_t value;
+        int index;
+        int32_t orNA;
+        const char* display;
+        const char* key;
+    };
+    for (const ValueCase& c :
+         {ValueCase{0, 0, 0, "Low", "LOW"}, ValueCase{1, 1, 1, "Medium", "MEDIUM"},
+          ValueCase{2, 2, 2, "High", "HIGH"}, ValueCase{3, 3, 3, "NA", "NA"}, ValueCase{4, -1, 3, "", "LOW"},
+          ValueCase{7, -1, 3, "", "LOW"}, ValueCase{-1, -1, 3, "", "LOW"}}) {
+        SCOPED_TRACE(c.value);
+        EXPECT_EQ(ConfidenceIndex(c.value), c.index);
+        EXPECT_EQ(ConfidenceOrNA(c.value), c.orNA);
+        EXPECT_EQ(ConfidenceDisplayText(c.value), c.display);
+        EXPECT_EQ(ConfidenceToKey(c.value), c.key);
+        EXPECT_EQ(_TransmissionV1::ConfidenceToKey(c.value), c.key);
+    }
+    struct KeyCase {
+        const char* key;
+        int32_t value;
+    };
+    for (const KeyCase& c : {KeyCase{"LOW", 0}, KeyCase{"MEDIUM", 1}, KeyCase{"HIGH", 2}, KeyCase{"NA", 3},
+                             KeyCase{"Low", 0}, KeyCase{"High", 0}, KeyCase{"", 0}}) {
+        SCOPED_TRACE(c.key);
+        EXPECT_EQ(ConfidenceFromKey(c.key), c.value);
+        EXPECT_EQ(_TransmissionV1::ConfidenceFromKey(c.key), c.value);
+    }
+    std::vector<std::string> names;
+    EXPECT_EQ(ConfidenceNames(nullptr), 4);
+    EXPECT_EQ(ConfidenceNames(&names), 4);
+    EXPECT_EQ(names, (std::vector<std::string>{"Low", "Medium", "High", "NA"}));
+}
+
+TEST(Transmissions, Accessors) {
+    _Transmission t;
+    EXPECT_EQ(t.GetConfidence(), NA);
+    EXPECT_TRUE(t.SetData("X"));
+    EXPECT_TRUE(t.SetTime(-3));
+    EXPECT_TRUE(t.SetAssignmentNumber(8));
+    t.SetPoints(1.5f);
+    t.SetCorrect(true);
+    EXPECT_EQ(t.GetData(), "X");
+    EXPECT_EQ(t.GetTime(), -3);
+    EXPECT_EQ(t.GetAssignmentNumber(), 8u);
+    EXPECT_EQ(t.GetPoints(), 1.5f);
+    EXPECT_TRUE(t.GetCorrect());
+
+    t.SetConfidenceChecked(4);
+    EXPECT_EQ(t.GetConfidence(), NA);
+    t.SetConfidenceChecked(HIGH);
+    EXPECT_EQ(t.GetConfidence(), HIGH);
+    t.SetConfidence(4);  // any value is stored, and written as the first key
+    EXPECT_EQ(t.GetConfidence(), 4);
+    EXPECT_EQ(ConfidenceToKey(t.GetConfidence()), "LOW");
+    EXPECT_FALSE(t.SetConfidenceFromDisplayText("MEDIUM"));
+    EXPECT_EQ(t.GetConfidence(), 4);
+    EXPECT_TRUE(t.SetConfidenceFromDisplayText("Medium"));
+    EXPECT_EQ(t.GetConfidence(), MEDIUM);
+
+    _TransmissionV0 v0;
+    EXPECT_TRUE(v0.SetData("d"));
+    EXPECT_TRUE(v0.SetTime(5));
+    v0.SetCorrectTrue();
+    EXPECT_TRUE(v0.GetCorrect());
+    v0.SetCorrectFalse();
+    EXPECT_FALSE(v0.GetCorrect());
+    EXPECT_EQ(v0.GetTime(), 5);
+    _TransmissionV1 v1;
+    EXPECT_TRUE(v1.SetData("e"));
+    EXPECT_TRUE(v1.SetTime(6));
+    EXPECT_EQ(v1.GetData(), "e");
+    EXPECT_EQ(v1.GetTime(), 6);
+}
+
 }  // namespace
