@@ -7,25 +7,29 @@
 #include <map>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
+#include "accessors.h"
+#include "enums.h"
 #include "histogram.h"
 #include "optquestion.h"
 #include "transmission.h"
 
 // Output styles of the key's one-line text form.
-enum OutputStyle : int32_t {
-    OS_FULL = 0,
-    OS_CORRECTONLY = 1,
-    OS_CORRECTNOPOINTS = 2,
-    OS_DEBUG = 3,
-};
+#define QX_ENUM_OutputStyle(X, A)                                    \
+    X(A, OS_FULL, Full, 0, "Full")                                   \
+    X(A, OS_CORRECTONLY, CorrectOnly, 1, "Correct Only")             \
+    X(A, OS_CORRECTNOPOINTS, CorrectNoPoints, 2, "Correct No Points") \
+    X(A, OS_DEBUG, Debug, 3, "DEBUG")
+QX_ENUMERATION(OutputStyle)
 
-int OutputStyleIndex(int value);
-std::string OutputStyleDisplayText(int value);
-int OutputStyleFromKey(const std::string& key);
-std::string OutputStyleToKey(int value);
-int OutputStyleNames(std::vector<std::string>* list = nullptr);
+// The styles that the stored forms 0 to 4 know.
+#define QX_ENUM_OutputStyleV0(X, A)                                  \
+    X(A, OS_FULL, Full, 0, "Full")                                   \
+    X(A, OS_CORRECTONLY, CorrectOnly, 1, "Correct Only")             \
+    X(A, OS_CORRECTNOPOINTS, CorrectNoPoints, 2, "Correct No Points")
+QX_ENUM_TABLE(OutputStyleV0)
 
 class _Answer : public _OptQuestion, public _Histogram {
 public:
@@ -48,13 +52,20 @@ public:
     GainMap IncorrectGains;
     std::vector<char> ScreenShot;
 
-    // The own fields in declaration order; copy and comparison walk them.
-    static auto OwnFields() {
-        return std::make_tuple(&_Answer::Coupled, &_Answer::Graded, &_Answer::CorrectPoints,
-                               &_Answer::IncorrectPoints, &_Answer::Ignore, &_Answer::Points,
-                               &_Answer::CorrectFlags, &_Answer::NumericTolerances, &_Answer::ClassKey,
-                               &_Answer::QuestionNumber, &_Answer::OutputStyle, &_Answer::IgnoreConfidence,
-                               &_Answer::CorrectGains, &_Answer::IncorrectGains, &_Answer::ScreenShot);
+    QX_BOOL_FIELD(Coupled)
+    QX_BOOL_FIELD(Graded)
+    QX_BOOL_FIELD(Ignore)
+    QX_FIELD(ClassKey)
+    QX_FIELD(QuestionNumber)
+    QX_ENUM_FIELD(OutputStyle, OutputStyle)
+    QX_BOOL_FIELD(IgnoreConfidence)
+
+    // The own fields in declaration order (copied and compared in this order).
+    template <class Self>
+    static auto OwnFields(Self& s) {
+        return std::tie(s.Coupled, s.Graded, s.CorrectPoints, s.IncorrectPoints, s.Ignore, s.Points,
+                        s.CorrectFlags, s.NumericTolerances, s.ClassKey, s.QuestionNumber, s.OutputStyle,
+                        s.IgnoreConfidence, s.CorrectGains, s.IncorrectGains, s.ScreenShot);
     }
 
     _Answer();

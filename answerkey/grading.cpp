@@ -32,6 +32,9 @@ std::vector<std::string> SplitSpec(const std::string& text, char separator) {
     return fields;
 }
 
+// Points in an answer specification: a number as atof reads it, as a float.
+float ReadPoints(const std::string& text) { return ak::NarrowToFloat(strutil::ParseLeadingDouble(text)); }
+
 }  // namespace
 
 std::string _Answer::KeyOf(const std::string& response) const {
@@ -45,7 +48,7 @@ bool _Answer::IsFillInQuestion() const { return Type == QT_FILL_IN_THE_BLANK; }
 // --- queries -------------------------------------------------------------------
 
 double _Answer::GetNumericAnswer() const {
-    return CorrectFlags.empty() ? 0.0 : ak::ReadDouble(CorrectFlags.begin()->first);
+    return CorrectFlags.empty() ? 0.0 : strutil::ParseLeadingDouble(CorrectFlags.begin()->first);
 }
 
 double _Answer::GetNumericTolerance() const {
@@ -67,9 +70,9 @@ double _Answer::GetLowerLimit() const {
 // Both ends are inclusive. A text that holds no number is out of range (it
 // must not pass as 0), and so is a NaN limit.
 bool _Answer::IsInRange(const std::string& response) const {
-    bool found = false;
-    double value = ak::ReadDouble(response, &found);
-    if (!found) return false;
+    std::size_t used = 0;
+    double value = strutil::ParseLeadingDouble(response, &used);
+    if (used == 0) return false;
     return GetLowerLimit() <= value && value <= GetUpperLimit();
 }
 
@@ -311,14 +314,14 @@ bool _Answer::ParseAnswerSpec(const std::string& spec) {
         if (parts.empty()) continue;
         readAny = true;
         if (i == 0) {
-            QuestionNumber = static_cast<uint32_t>(ak::ReadInt(parts[0]));
-            if (parts.size() > 1) SetCorrectPoints(ak::NarrowToFloat(ak::ReadDouble(parts[1])));
-            if (parts.size() > 2) SetIncorrectPoints(ak::NarrowToFloat(ak::ReadDouble(parts[2])));
+            QuestionNumber = static_cast<uint32_t>(strutil::ParseLeadingInt(parts[0]));
+            if (parts.size() > 1) SetCorrectPoints(ReadPoints(parts[1]));
+            if (parts.size() > 2) SetIncorrectPoints(ReadPoints(parts[2]));
             continue;
         }
         float points = CorrectPoints;
         if (parts.size() > 1) {
-            points = ak::NarrowToFloat(ak::ReadDouble(parts[1]));
+            points = ReadPoints(parts[1]);
             Coupled = false;
         }
         AddAnswer(parts[0], points, true, 0.0);

@@ -202,4 +202,40 @@ TEST(OutputStyleTexts, Conversions) {
     EXPECT_EQ(OutputStyleNames(nullptr), 4);
 }
 
+TEST(AnswerRecord, GeneratedAccessors) {
+    _Answer key;
+    EXPECT_EQ(key.GetOutputStyle(), OS_CORRECTNOPOINTS);
+    EXPECT_TRUE(key.SetOutputStyleChecked(OS_DEBUG));
+    EXPECT_EQ(key.GetOutputStyleIndex(), 3);
+    EXPECT_FALSE(key.SetOutputStyleChecked(4));
+    EXPECT_FALSE(key.SetOutputStyleByIndex(-1));
+    EXPECT_EQ(key.OutputStyle, OS_DEBUG);
+    EXPECT_TRUE(key.SetOutputStyleFromDisplayText("Correct Only"));
+    EXPECT_EQ(key.OutputStyle, OS_CORRECTONLY);
+    EXPECT_FALSE(key.SetOutputStyleFromDisplayText("full"));
+    EXPECT_EQ(key.OutputStyle, OS_CORRECTONLY);
+    EXPECT_TRUE(key.SetOutputStyleFromDisplayText("DEBUG"));
+    key.SetOutputStyleFull();
+    EXPECT_EQ(key.OutputStyle, OS_FULL);
+    key.SetOutputStyleToDebug();
+    EXPECT_EQ(key.OutputStyle, OS_DEBUG);
+    EXPECT_TRUE(key.SetOutputStyle(9));  // any value is stored
+    EXPECT_EQ(key.GetOutputStyleIndex(), -1);
+
+    key.SetCoupledFalse();
+    key.SetGradedToTrue();
+    key.SetIgnoreTrue();
+    key.SetIgnoreConfidenceToFalse();
+    EXPECT_FALSE(key.GetCoupled());
+    EXPECT_TRUE(key.GetGraded());
+    EXPECT_TRUE(key.GetIgnore());
+    EXPECT_FALSE(key.GetIgnoreConfidence());
+    EXPECT_TRUE(key.SetClassKey(-4));
+    EXPECT_TRUE(key.SetQuestionNumber(4000000000u));
+    EXPECT_EQ(key.GetClassKey(), -4);
+    EXPECT_EQ(key.GetQuestionNumber(), 4000000000u);
+    EXPECT_EQ(key.GetCorrectPoints(), 3.0f);
+    EXPECT_EQ(key.GetIncorrectPoints(), 1.0f);
+}
+
 }  // namespace
