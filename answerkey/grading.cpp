@@ -101,8 +101,20 @@ float _Answer::PointsFor(const std::string& response) const {
     return IsFillInQuestion() ? IncorrectPoints : 0.0f;
 }
 
-// A confidence level without a gain entry pays its points unchanged, in
-// grading as here: such a level counts as the multiplier 1.
+namespace {
+
+// Grading pays the points of a confidence level without a gain entry
+// unchanged; true when one of the levels a respondent can give has none.
+bool SomeLevelUnscaled(const _Answer::GainMap& gains) {
+    for (int32_t level = LOW; level <= NA; ++level)
+        if (gains.find(level) == gains.end()) return true;
+    return false;
+}
+
+}  // namespace
+
+// The highest points a response can earn. With confidence gains a level
+// without an entry counts as the multiplier 1, as in grading.
 float _Answer::MaxPoints() const {
     if (Ignore) return 0.0f;
     if (Points.empty()) return IsFillInQuestion() ? IncorrectPoints : 0.0f;
@@ -118,8 +130,7 @@ float _Answer::MaxPoints() const {
         auto flag = CorrectFlags.find(entry.first);
         const GainMap& gains = flag != CorrectFlags.end() && flag->second ? CorrectGains : IncorrectGains;
         for (const auto& gain : gains) consider(entry.second * gain.second);
-        for (int32_t level = LOW; level <= NA; ++level)
-            if (gains.find(level) == gains.end()) consider(entry.second);
+        if (SomeLevelUnscaled(gains)) consider(entry.second);
     }
     return best;
 }
@@ -245,7 +256,7 @@ void _Answer::SetNumericTolerance(const std::string& response, double tolerance)
 void _Answer::ResetPoints() {
     Points.clear();
     CorrectFlags.clear();
-    for (const _AllowedResponse& allowed : AllowedResponses) {
+    for (const auto& allowed : AllowedResponses) {
         Points[allowed.Response] = IncorrectPoints;
         CorrectFlags[allowed.Response] = false;
     }

@@ -120,24 +120,24 @@ TEST(Grade, OnlyMultiplierOfTheChosenMapApplies) {
 // A response that does not normalise gives the empty key; an entry stored
 // under that key (a file may hold one) must not grade it.
 TEST(Grade, EmptyKeyNeverMatchesAStoredEntry) {
-    _Answer key;
-    key.AddAllowedResponse("zz");  // an allowed response with an empty Response
-    key.Points[""] = 3.0f;
-    key.CorrectFlags[""] = true;
-    ASSERT_TRUE(key.IsValidResponse("zz"));
-    ASSERT_EQ(key.NormalizeResponse("zz"), "");
+    for (int32_t type : {QT_MULTIPLE_CHOICE, QT_TRUE_FALSE, QT_YES_NO_ABSTAIN}) {
+        _Answer key = KeyOfType(type);
+        key.Points[""] = 3.0f;
+        key.CorrectFlags[""] = true;
+        ASSERT_EQ(key.NormalizeResponse("zz"), "");
 
-    _Transmission t("zz", 0, NA, 0);
-    key.Grade(t);
-    EXPECT_FALSE(t.GetCorrect());
-    EXPECT_EQ(t.GetPoints(), 0.0f);
-    EXPECT_FALSE(key.IsCorrect("zz"));
-    EXPECT_FALSE(key.IsIncorrect("zz"));
-    EXPECT_EQ(key.PointsFor("zz"), 0.0f);
-    EXPECT_EQ(key.Points.count(""), 1u);  // kept as stored
+        _Transmission t("zz", 0, NA, 0);
+        key.Grade(t);
+        EXPECT_FALSE(t.GetCorrect()) << type;
+        EXPECT_EQ(t.GetPoints(), 0.0f) << type;
+        EXPECT_FALSE(key.IsCorrect("zz")) << type;
+        EXPECT_FALSE(key.IsIncorrect("zz")) << type;
+        EXPECT_EQ(key.PointsFor("zz"), 0.0f) << type;
+        EXPECT_EQ(key.Points.count(""), 1u);  // kept as stored
 
-    key.CorrectFlags[""] = false;
-    EXPECT_FALSE(key.IsIncorrect("zz"));
+        key.CorrectFlags[""] = false;
+        EXPECT_FALSE(key.IsIncorrect("zz")) << type;
+    }
 }
 
 TEST(Correctness, ChoiceQuestions) {
