@@ -189,6 +189,8 @@ TEST_F(HistogramRows, RowFiguresTakeTheTargetStreamsFormatting) {
     EXPECT_EQ(Row(row), "R,0,1e-005,incorrect,1.23457e+006,1e+030,0.02");
     EXPECT_EQ(Row(row, [](std::ostream& o) { o << std::scientific << std::uppercase << std::setprecision(1); }),
               "R,0,1.0E-005,incorrect,1.2E+006,1.0E+030,2.0E-002");
+    EXPECT_EQ(Row(row, [](std::ostream& o) { o << std::hexfloat; }),
+              "R,0,0x1.4f8b58p-17,incorrect,0x1.2d687p+20,0x1.93e594p+99,0x1.47ae14p-6");
     row.Percentage = std::numeric_limits<float>::infinity();
     row.MeanResponseTime = std::nanf("");
     row.MaxResponseTime = 1e38f;
