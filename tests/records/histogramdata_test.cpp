@@ -10,23 +10,13 @@
 #include "histogram.h"
 #include "histogramdata.h"
 #include "record_bytes.h"
+#include "text_formats.h"
 
 using namespace testbytes;
 
 namespace {
 
-// Every test starts from the class-wide formats of program start and leaves
-// them so.
-class HistogramRows : public ::testing::Test {
-protected:
-    void SetUp() override { Reset(); }
-    void TearDown() override { Reset(); }
-    static void Reset() {
-        _HistogramData::TextFormat = XML;
-        _HistogramDataV0::TextFormat = XML;
-        _Histogram::TextFormat = CSV;
-    }
-};
+class HistogramRows : public ClassWideFormats {};
 
 _HistogramData SampleRow() {
     _HistogramData row("A", "Alpha");
