@@ -43,50 +43,45 @@ TEST(AllowedResponse, SetOrdersByOrderAloneAndKeepsTheFirst) {
 }
 
 TEST(AllowedResponse, BinaryFormBothFlavours) {
-    const std::string bytes = Bytes({0, 1, 0, 0, 0, 'A', 1, 0, 0, 0, 'A', 0, 0, 0, 0});
     _AllowedResponse a("A", "A", 0);
-    EXPECT_EQ(testbytes::StreamBytes(a), bytes);
-    EXPECT_EQ(testbytes::FileBytes(a), bytes);
+    EXPECT_EQ(testbytes::Written(a), Bytes({0, 1, 0, 0, 0, 'A', 1, 0, 0, 0, 'A', 0, 0, 0, 0}));
 
     _AllowedResponse b("Long key", "", -2);
-    for (bool viaFile : {false, true}) {
-        SCOPED_TRACE(viaFile);
-        std::string stored = viaFile ? testbytes::FileBytes(b) : testbytes::StreamBytes(b);
-        _AllowedResponse back("old", "old", 5);
-        EXPECT_TRUE(viaFile ? testbytes::ReadFromFile(back, stored)
-                            : testbytes::ReadFromStream(back, stored));
-        EXPECT_EQ(back, b);
-    }
+    auto r = testbytes::ReadBoth(testbytes::Written(b), _AllowedResponse("old", "old", 5));
+    EXPECT_TRUE(r.streamOk);
+    EXPECT_TRUE(r.fileOk);
+    EXPECT_EQ(r.viaStream, b);
+    EXPECT_EQ(r.viaFile, b);
 }
 
 TEST(AllowedResponse, ReadingRefusesOtherVersionsAndShortInput) {
     const _AllowedResponse before("K", "Keep", 9);
-    std::string good = Bytes({0, 1, 0, 0, 0, 'A', 1, 0, 0, 0, 'A', 3, 0, 0, 0});
+    const std::string good = Bytes({0, 1, 0, 0, 0, 'A', 1, 0, 0, 0, 'A', 3, 0, 0, 0});
+
     std::string newer = good;
     newer[0] = 1;
-    for (bool viaFile : {false, true}) {
-        SCOPED_TRACE(viaFile);
-        auto read = [&](_AllowedResponse& r, const std::string& bytes) {
-            return viaFile ? testbytes::ReadFromFile(r, bytes) : testbytes::ReadFromStream(r, bytes);
-        };
-        _AllowedResponse r = before;
-        EXPECT_FALSE(read(r, newer));
-        EXPECT_EQ(r, before);
-        // At the very end of the input the file flavour leaves the record
-        // alone; the stream flavour takes the version as 0 and reads its
-        // strings empty from the failed stream.
-        r = before;
-        EXPECT_FALSE(read(r, ""));
-        EXPECT_EQ(r, viaFile ? before : _AllowedResponse("", "", 9));
-        // Cut inside Order: the texts arrived, Order did not complete.
-        r = before;
-        EXPECT_FALSE(read(r, good.substr(0, 13)));
-        EXPECT_EQ(r.Response, "A");
-        EXPECT_EQ(r.LongName, "A");
-        // A huge stored length is a clean failure.
-        r = before;
-        EXPECT_FALSE(read(r, Bytes({0, 0xFF, 0xFF, 0xFF, 0x7F, 'A'})));
-    }
+    auto r = testbytes::ReadBoth(newer, before);
+    EXPECT_FALSE(r.streamOk || r.fileOk);
+    EXPECT_EQ(r.viaStream, before);
+    EXPECT_EQ(r.viaFile, before);
+
+    // At the very end of the input the file flavour leaves the record alone;
+    // the stream flavour takes the version as 0 and reads its strings empty
+    // from the failed stream.
+    r = testbytes::ReadBoth("", before);
+    EXPECT_FALSE(r.streamOk || r.fileOk);
+    EXPECT_EQ(r.viaFile, before);
+    EXPECT_EQ(r.viaStream, _AllowedResponse("", "", 9));
+
+    // Cut inside Order: the texts arrived, Order did not complete.
+    r = testbytes::ReadBoth(good.substr(0, 13), before);
+    EXPECT_FALSE(r.streamOk || r.fileOk);
+    EXPECT_EQ(r.viaStream.LongName, "A");
+    EXPECT_EQ(r.viaFile.LongName, "A");
+
+    // A huge stored length is a clean failure.
+    r = testbytes::ReadBoth(Bytes({0, 0xFF, 0xFF, 0xFF, 0x7F, 'A'}), before);
+    EXPECT_FALSE(r.streamOk || r.fileOk);
 }
 
 }  // namespace

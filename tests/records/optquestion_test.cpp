@@ -433,10 +433,8 @@ const std::string kDefaultRecord = Bytes({
     0, 0, 0, 0, 0, 0});
 
 TEST(OptQuestionBinary, DefaultRecordBytes) {
-    _OptQuestion q;
     ASSERT_EQ(kDefaultRecord.size(), 114u);
-    EXPECT_EQ(testbytes::StreamBytes(q), kDefaultRecord);
-    EXPECT_EQ(testbytes::FileBytes(q), kDefaultRecord);
+    EXPECT_EQ(testbytes::Written(_OptQuestion()), kDefaultRecord);
 }
 
 TEST(OptQuestionBinary, RoundTripKeepsNumChoicesAndRefusesNewer) {
@@ -449,34 +447,34 @@ TEST(OptQuestionBinary, RoundTripKeepsNumChoicesAndRefusesNewer) {
     source.IncludeIRHisto = true;
     source.CsvLayout = CSV2;
     source.AllowedResponses.insert({"Q", "q", 10});
-    for (bool viaFile : {false, true}) {
-        SCOPED_TRACE(viaFile);
-        auto read = [&](_OptQuestion& r, const std::string& bytes) {
-            return viaFile ? testbytes::ReadFromFile(r, bytes) : testbytes::ReadFromStream(r, bytes);
-        };
-        std::string stored = viaFile ? testbytes::FileBytes(source) : testbytes::StreamBytes(source);
-        _OptQuestion back;
-        back.NumChoices = 7;
-        ASSERT_TRUE(read(back, stored));
-        EXPECT_EQ(back.NumChoices, 7);  // not stored
-        back.NumChoices = source.NumChoices;
-        EXPECT_TRUE(back == source);
+    const std::string stored = testbytes::Written(source);
 
-        std::string newer = stored;
-        newer[0] = 5;
-        _OptQuestion kept = source;
-        EXPECT_FALSE(read(kept, newer));
-        EXPECT_TRUE(kept == source);
-
-        // Repeated Orders in a stored set keep the first element.
-        std::string repeated = kDefaultRecord;
-        repeated[13] = 2;  // count 2: elements A (Order 0) and B (Order 1)
-        repeated[17 + 15 + 11] = 0;  // B's Order becomes 0
-        repeated.erase(17 + 30, 45);
-        _OptQuestion r;
-        ASSERT_TRUE(read(r, repeated));
-        EXPECT_EQ(r.AllowedResponses, (rec::AllowedResponseSet{{"A", "A", 0}}));
+    _OptQuestion start;
+    start.NumChoices = 7;
+    auto r = testbytes::ReadBoth(stored, start);
+    ASSERT_TRUE(r.streamOk && r.fileOk);
+    for (_OptQuestion* back : {&r.viaStream, &r.viaFile}) {
+        EXPECT_EQ(back->NumChoices, 7);  // not stored
+        back->NumChoices = source.NumChoices;
+        EXPECT_TRUE(*back == source);
     }
+
+    std::string newer = stored;
+    newer[0] = 5;
+    r = testbytes::ReadBoth(newer, source);
+    EXPECT_FALSE(r.streamOk || r.fileOk);
+    EXPECT_TRUE(r.viaStream == source);
+    EXPECT_TRUE(r.viaFile == source);
+
+    // Repeated Orders in a stored set keep the first element.
+    std::string repeated = kDefaultRecord;
+    repeated[13] = 2;            // count 2: elements A (Order 0) and B (Order 1)
+    repeated[17 + 15 + 11] = 0;  // B's Order becomes 0
+    repeated.erase(17 + 30, 45);
+    r = testbytes::ReadBoth(repeated, source);
+    ASSERT_TRUE(r.streamOk && r.fileOk);
+    EXPECT_EQ(r.viaStream.AllowedResponses, (rec::AllowedResponseSet{{"A", "A", 0}}));
+    EXPECT_EQ(r.viaFile.AllowedResponses, (rec::AllowedResponseSet{{"A", "A", 0}}));
 }
 
 }  // namespace
