@@ -26,8 +26,8 @@
 //   QX_NUMBER_FIELD(F, E)   int32_t Get<F>Number() const        the value when it belongs
 //                                                              to E, else 0
 //                           bool Set<F>Number(int32_t)          as Set<F>Checked
-//   QX_NAMED_FIELD(N, F), QX_NAMED_ENUM_FIELD(N, F, E)
-//                           QX_FIELD and QX_ENUM_FIELD for a member F whose
+//   QX_NAMED_GETTER(N, F), QX_NAMED_FIELD(N, F), QX_NAMED_ENUM_FIELD(N, F, E)
+//                           QX_GETTER, QX_FIELD and QX_ENUM_FIELD for a member F whose
 //                           accessors are named after N (member `format`,
 //                           GetFormat, SetFormatChecked, SetFormatHtml, ...)
 //
@@ -122,5 +122,6 @@
 
 // For a member spelled differently from its accessors (member `format`,
 // accessors GetFormat, SetFormatChecked, ...): the same sets under the name N.
+#define QX_NAMED_GETTER(N, F) QX_GETTER_(, const, N, F)
 #define QX_NAMED_FIELD(N, F) QX_FIELD_(, const, N, F)
 #define QX_NAMED_ENUM_FIELD(N, F, E) QX_ENUM_FIELD_(, const, N, F, E)

@@ -2,18 +2,9 @@
 
 #include <sstream>
 
-namespace {
+#include "strutil.h"
 
-// Pads the exponent of a formatted number to three digits after its sign.
-std::string WidenExponent(std::string text) {
-    std::size_t e = text.find_last_of("eE");
-    if (e == std::string::npos || e + 2 > text.size()) return text;
-    if (text[e + 1] != '+' && text[e + 1] != '-') return text;
-    std::size_t digits = text.size() - (e + 2);
-    if (digits == 0 || text.find_first_not_of("0123456789", e + 2) != std::string::npos) return text;
-    if (digits < 3) text.insert(e + 2, 3 - digits, '0');
-    return text;
-}
+namespace {
 
 // Inserts a figure with the formatting state of `compose`; an exponent is
 // written with its sign and at least three digits (1e-005), whatever the C
@@ -22,7 +13,11 @@ void PutFigure(std::ostringstream& compose, double value) {
     std::ostringstream figure;
     figure.copyfmt(compose);
     figure << value;
-    compose << WidenExponent(figure.str());
+    std::string text = figure.str();
+    // Hexadecimal floats carry a binary exponent of their own.
+    if ((figure.flags() & std::ios::floatfield) != (std::ios::fixed | std::ios::scientific))
+        strutil::WidenExponent(text);
+    compose << text;
 }
 
 }  // namespace

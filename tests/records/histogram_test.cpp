@@ -6,21 +6,13 @@
 
 #include "histogram.h"
 #include "record_bytes.h"
+#include "text_formats.h"
 
 using namespace testbytes;
 
 namespace {
 
-class Histograms : public ::testing::Test {
-protected:
-    void SetUp() override { Reset(); }
-    void TearDown() override { Reset(); }
-    static void Reset() {
-        _HistogramData::TextFormat = XML;
-        _HistogramDataV0::TextFormat = XML;
-        _Histogram::TextFormat = CSV;
-    }
-};
+class Histograms : public ClassWideFormats {};
 
 _HistogramData MakeRow(const std::string& key, uint32_t number, bool correct, float percentage = 0,
                        float mean = 0, float max = 0, float min = 0) {

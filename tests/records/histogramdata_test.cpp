@@ -10,23 +10,13 @@
 #include "histogram.h"
 #include "histogramdata.h"
 #include "record_bytes.h"
+#include "text_formats.h"
 
 using namespace testbytes;
 
 namespace {
 
-// Every test starts from the class-wide formats of program start and leaves
-// them so.
-class HistogramRows : public ::testing::Test {
-protected:
-    void SetUp() override { Reset(); }
-    void TearDown() override { Reset(); }
-    static void Reset() {
-        _HistogramData::TextFormat = XML;
-        _HistogramDataV0::TextFormat = XML;
-        _Histogram::TextFormat = CSV;
-    }
-};
+class HistogramRows : public ClassWideFormats {};
 
 _HistogramData SampleRow() {
     _HistogramData row("A", "Alpha");
@@ -189,6 +179,8 @@ TEST_F(HistogramRows, RowFiguresTakeTheTargetStreamsFormatting) {
     EXPECT_EQ(Row(row), "R,0,1e-005,incorrect,1.23457e+006,1e+030,0.02");
     EXPECT_EQ(Row(row, [](std::ostream& o) { o << std::scientific << std::uppercase << std::setprecision(1); }),
               "R,0,1.0E-005,incorrect,1.2E+006,1.0E+030,2.0E-002");
+    EXPECT_EQ(Row(row, [](std::ostream& o) { o << std::hexfloat; }),
+              "R,0,0x1.4f8b58p-17,incorrect,0x1.2d687p+20,0x1.93e594p+99,0x1.47ae14p-6");
     row.Percentage = std::numeric_limits<float>::infinity();
     row.MeanResponseTime = std::nanf("");
     row.MaxResponseTime = 1e38f;
