@@ -1,0 +1,85 @@
+#include "tool_runner.h"
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <stdexcept>
+
+namespace fs = std::filesystem;
+
+namespace tooltest {
+
+ScratchDir::ScratchDir() {
+    std::string pattern = (fs::temp_directory_path() / "qxtool-XXXXXX").string();
+    if (!mkdtemp(&pattern[0])) throw std::runtime_error("mkdtemp failed");
+    path_ = pattern;
+}
+
+ScratchDir::~ScratchDir() {
+    std::error_code ignored;
+    fs::remove_all(path_, ignored);
+}
+
+void ScratchDir::CopyFixture(const std::string& name) const {
+    fs::copy(fs::path(QX_TEST_DATA) / "tool" / name, path_, fs::copy_options::recursive);
+}
+
+ToolRun RunTool(const fs::path& dir, const std::vector<std::string>& args) {
+    const fs::path outFile = dir.parent_path() / (dir.filename().string() + ".stdout");
+    const fs::path errFile = dir.parent_path() / (dir.filename().string() + ".stderr");
+    std::vector<std::string> argStore;
+    argStore.push_back(QX_TOOL_PATH);
+    argStore.insert(argStore.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& arg : argStore) argv.push_back(&arg[0]);
+    argv.push_back(nullptr);
+
+    ToolRun run;
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const int out = open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int err = open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (out < 0 || err < 0 || chdir(dir.c_str()) != 0) _exit(127);
+        dup2(out, 1);
+        dup2(err, 2);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    int wstatus = 0;
+    if (pid > 0 && waitpid(pid, &wstatus, 0) == pid && WIFEXITED(wstatus)) run.status = WEXITSTATUS(wstatus);
+    run.out = ReadWhole(outFile);
+    run.err = ReadWhole(errFile);
+    std::error_code ignored;
+    fs::remove(outFile, ignored);
+    fs::remove(errFile, ignored);
+    return run;
+}
+
+std::string ReadWhole(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+std::vector<std::string> ListFiles(const fs::path& dir) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::recursive_directory_iterator(dir)) {
+        if (entry.is_regular_file()) names.push_back(entry.path().lexically_relative(dir).generic_string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::string LogoLineLike(const std::string& firstLine) {
+    static const std::regex logo("Q-ARN - qxmltohtml v 2\\.4\\.5 Copyright \\(c\\) Q-ARN [0-9]{4}");
+    return std::regex_match(firstLine, logo) ? firstLine : std::string();
+}
+
+}  // namespace tooltest

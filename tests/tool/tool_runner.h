@@ -1,0 +1,44 @@
+// Runs the built qxmltohtml executable in a scratch folder and collects what
+// it printed and the files it left behind.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace tooltest {
+
+struct ToolRun {
+    int status = -1;   // exit status, or -1 when the process did not exit normally
+    std::string out;   // standard output
+    std::string err;   // standard error
+};
+
+// A fresh, empty folder that is removed with the object.
+class ScratchDir {
+public:
+    ScratchDir();
+    ~ScratchDir();
+    ScratchDir(const ScratchDir&) = delete;
+    ScratchDir& operator=(const ScratchDir&) = delete;
+    const std::filesystem::path& path() const { return path_; }
+    // Copies the contents of the fixture folder tests/data/tool/<name> here.
+    void CopyFixture(const std::string& name) const;
+
+private:
+    std::filesystem::path path_;
+};
+
+// Runs the executable with `args` in the working directory `dir`.
+ToolRun RunTool(const std::filesystem::path& dir, const std::vector<std::string>& args);
+
+std::string ReadWhole(const std::filesystem::path& file);
+
+// The file names (relative, '/'-separated, sorted) of every regular file under `dir`.
+std::vector<std::string> ListFiles(const std::filesystem::path& dir);
+
+// The logo line that the executable prints, with the year it was built in
+// (taken from `firstLine`, which must have the logo's form; empty otherwise).
+std::string LogoLineLike(const std::string& firstLine);
+
+}  // namespace tooltest

@@ -1,0 +1,37 @@
+#include "dirsearch.h"
+
+#include <glob.h>
+#include <sys/stat.h>
+
+namespace dirsearch {
+namespace {
+
+std::pair<unsigned long long, unsigned long long> Identity(const struct stat& info) {
+    return {static_cast<unsigned long long>(info.st_dev), static_cast<unsigned long long>(info.st_ino)};
+}
+
+}  // namespace
+
+Matches FindFiles(const std::string& pattern) {
+    Matches found;
+    glob_t result{};
+    // No flags: glob sorts the names (the program runs in the C locale, so the
+    // order is byte-wise), and braces and '~' stay ordinary characters.
+    if (glob(pattern.c_str(), 0, nullptr, &result) == 0) {
+        for (size_t i = 0; i < result.gl_pathc; ++i) {
+            struct stat info;
+            if (stat(result.gl_pathv[i], &info) != 0 || !S_ISREG(info.st_mode)) continue;
+            found.names.emplace_back(result.gl_pathv[i]);
+            found.files.insert(Identity(info));
+        }
+    }
+    globfree(&result);
+    return found;
+}
+
+bool Matches::Holds(const std::string& path) const {
+    struct stat info;
+    return stat(path.c_str(), &info) == 0 && files.count(Identity(info)) != 0;
+}
+
+}  // namespace dirsearch
