@@ -26,6 +26,10 @@
 //   QX_NUMBER_FIELD(F, E)   int32_t Get<F>Number() const        the value when it belongs
 //                                                              to E, else 0
 //                           bool Set<F>Number(int32_t)          as Set<F>Checked
+//   QX_NAMED_GETTER(N, F), QX_NAMED_FIELD(N, F), QX_NAMED_ENUM_FIELD(N, F, E)
+//                           QX_GETTER, QX_FIELD and QX_ENUM_FIELD for a member F whose
+//                           accessors are named after N (member `format`,
+//                           GetFormat, SetFormatChecked, SetFormatHtml, ...)
 //
 // Naming of identical twins: where a kind has two identical parameterless
 // setters, the second one inserts "To" before the value's name
@@ -51,65 +55,73 @@
 
 #include "enums.h"
 
-// S is empty or `static`; C is `const` or empty (static members take none).
-#define QX_GETTER_(S, C, F) \
-    S decltype(F) Get##F() C { return F; }
+// S is empty or `static`; C is `const` or empty (static members take none);
+// N is the name in the accessors, F the member (the same unless a record's
+// members are spelled differently from its accessors).
+#define QX_GETTER_(S, C, N, F) \
+    S decltype(F) Get##N() C { return F; }
 
-#define QX_FIELD_(S, C, F)     \
-    QX_GETTER_(S, C, F)        \
-    S bool Set##F(const decltype(F)& value) { \
+#define QX_FIELD_(S, C, N, F)  \
+    QX_GETTER_(S, C, N, F)     \
+    S bool Set##N(const decltype(F)& value) { \
         F = value;             \
         return true;           \
     }
 
-#define QX_ENUM_INDEX_(S, C, F, E) \
-    S int Get##F##Index() C { return ::en::IndexOf(::en::E, F); }
+#define QX_ENUM_INDEX_(S, C, N, F, E) \
+    S int Get##N##Index() C { return ::en::IndexOf(::en::E, F); }
 
-#define QX_ENUM_SETTERS_(S, F, E)                                        \
-    S bool Set##F##Checked(int32_t value) {                              \
+#define QX_ENUM_SETTERS_(S, N, F, E)                                     \
+    S bool Set##N##Checked(int32_t value) {                              \
         if (::en::IndexOf(::en::E, value) < 0) return false;             \
         F = value;                                                       \
         return true;                                                     \
     }                                                                    \
-    S bool Set##F##ByIndex(int index) { return ::en::ValueAt(::en::E, index, F); } \
-    S bool Set##F##FromDisplayText(const std::string& text) {            \
+    S bool Set##N##ByIndex(int index) { return ::en::ValueAt(::en::E, index, F); } \
+    S bool Set##N##FromDisplayText(const std::string& text) {            \
         return ::en::ValueAt(::en::E, ::en::IndexOfDisplayText(::en::E, text), F); \
     }
 
-// The list of E passes (S, F) through to each entry's setter pair.
-#define QX_UNPACK_(S, F) S, F
+// The list of E passes (S, N, F) through to each entry's setter pair.
+#define QX_UNPACK_(S, N, F) S, N, F
 #define QX_APPLY_(M, ...) M(__VA_ARGS__)
-#define QX_VALUE_SETTER_(SF, CONSTANT, Suffix, value, display) \
-    QX_APPLY_(QX_VALUE_SETTER_PAIR_, QX_UNPACK_ SF, Suffix, value)
-#define QX_VALUE_SETTER_PAIR_(S, F, Suffix, value) \
-    S void Set##F##Suffix() { F = value; }         \
-    S void Set##F##To##Suffix() { F = value; }
-#define QX_VALUE_SETTERS_(S, F, E) QX_ENUM_##E(QX_VALUE_SETTER_, (S, F))
+#define QX_VALUE_SETTER_(SNF, CONSTANT, Suffix, value, display) \
+    QX_APPLY_(QX_VALUE_SETTER_PAIR_, QX_UNPACK_ SNF, Suffix, value)
+#define QX_VALUE_SETTER_PAIR_(S, N, F, Suffix, value) \
+    S void Set##N##Suffix() { F = value; }         \
+    S void Set##N##To##Suffix() { F = value; }
+#define QX_VALUE_SETTERS_(S, N, F, E) QX_ENUM_##E(QX_VALUE_SETTER_, (S, N, F))
 
-#define QX_ENUM_FIELD_(S, C, F, E) \
-    QX_FIELD_(S, C, F)             \
-    QX_ENUM_INDEX_(S, C, F, E)     \
-    QX_ENUM_SETTERS_(S, F, E)      \
-    QX_VALUE_SETTERS_(S, F, E)
+#define QX_ENUM_FIELD_(S, C, N, F, E) \
+    QX_FIELD_(S, C, N, F)             \
+    QX_ENUM_INDEX_(S, C, N, F, E)     \
+    QX_ENUM_SETTERS_(S, N, F, E)      \
+    QX_VALUE_SETTERS_(S, N, F, E)
 
-#define QX_GETTER(F) QX_GETTER_(, const, F)
-#define QX_FIELD(F) QX_FIELD_(, const, F)
+#define QX_GETTER(F) QX_GETTER_(, const, F, F)
+#define QX_FIELD(F) QX_FIELD_(, const, F, F)
 #define QX_BOOL_FIELD(F)                     \
     QX_FIELD(F)                              \
     void Set##F##True() { F = true; }        \
     void Set##F##ToTrue() { F = true; }      \
     void Set##F##False() { F = false; }      \
     void Set##F##ToFalse() { F = false; }
-#define QX_ENUM_INDEX(F, E) QX_ENUM_INDEX_(, const, F, E)
-#define QX_ENUM_SETTERS(F, E) QX_ENUM_SETTERS_(, F, E)
-#define QX_VALUE_SETTERS(F, E) QX_VALUE_SETTERS_(, F, E)
-#define QX_ENUM_FIELD(F, E) QX_ENUM_FIELD_(, const, F, E)
+#define QX_ENUM_INDEX(F, E) QX_ENUM_INDEX_(, const, F, F, E)
+#define QX_ENUM_SETTERS(F, E) QX_ENUM_SETTERS_(, F, F, E)
+#define QX_VALUE_SETTERS(F, E) QX_VALUE_SETTERS_(, F, F, E)
+#define QX_ENUM_FIELD(F, E) QX_ENUM_FIELD_(, const, F, F, E)
 #define QX_NUMBER_FIELD(F, E)                                                   \
     int32_t Get##F##Number() const { return ::en::NumberOf(::en::E, F); }       \
     bool Set##F##Number(int32_t value) { return Set##F##Checked(value); }
 
-#define QX_STATIC_FIELD(F) QX_FIELD_(static, , F)
-#define QX_STATIC_ENUM_INDEX(F, E) QX_ENUM_INDEX_(static, , F, E)
-#define QX_STATIC_ENUM_SETTERS(F, E) QX_ENUM_SETTERS_(static, F, E)
-#define QX_STATIC_VALUE_SETTERS(F, E) QX_VALUE_SETTERS_(static, F, E)
-#define QX_STATIC_ENUM_FIELD(F, E) QX_ENUM_FIELD_(static, , F, E)
+#define QX_STATIC_FIELD(F) QX_FIELD_(static, , F, F)
+#define QX_STATIC_ENUM_INDEX(F, E) QX_ENUM_INDEX_(static, , F, F, E)
+#define QX_STATIC_ENUM_SETTERS(F, E) QX_ENUM_SETTERS_(static, F, F, E)
+#define QX_STATIC_VALUE_SETTERS(F, E) QX_VALUE_SETTERS_(static, F, F, E)
+#define QX_STATIC_ENUM_FIELD(F, E) QX_ENUM_FIELD_(static, , F, F, E)
+
+// For a member spelled differently from its accessors (member `format`,
+// accessors GetFormat, SetFormatChecked, ...): the same sets under the name N.
+#define QX_NAMED_GETTER(N, F) QX_GETTER_(, const, N, F)
+#define QX_NAMED_FIELD(N, F) QX_FIELD_(, const, N, F)
+#define QX_NAMED_ENUM_FIELD(N, F, E) QX_ENUM_FIELD_(, const, N, F, E)

@@ -1,0 +1,53 @@
+#include "answerchoice.h"
+
+#include <tuple>
+#include <utility>
+
+#include "strutil.h"
+
+AnswerChoice::AnswerChoice(std::string key_, std::string text_, std::string correct_,
+                           std::string image_, std::string font_, std::string fontSize_,
+                           std::string label_)
+    : key(std::move(key_)),
+      text(std::move(text_)),
+      image(std::move(image_)),
+      font(std::move(font_)),
+      label(std::move(label_)),
+      fontSize(std::move(fontSize_)) {
+    if (label.empty()) label = key;
+    const std::string word = ToUpperCopy(correct_);
+    correct = word == "TRUE" || word == "YES" || word == "Y" || word == "T";
+}
+
+std::string AnswerChoice::Render(bool withCorrectMark) const {
+    std::string html = "<br>&nbsp;&nbsp;&nbsp;&nbsp;";
+    // The font tag: without a size the label is one step larger than the text.
+    html += "<font";
+    if (!font.empty()) html += " face=" + font;
+    if (!fontSize.empty()) html += " size=" + fontSize;
+    html += " ";
+    if (fontSize.empty()) html += "size=+1";
+    html += " >";
+    html += "<b>";
+    html += label;
+    html += "</font>";
+    html += ".</b> &nbsp;&nbsp;";
+    html += text;
+    if (withCorrectMark && correct) html += "<B><U>CORRECT</U></B>";
+    if (!image.empty()) {
+        html += "<img src=\"";
+        html += image;
+        html += "\" align=\"top\">";
+    }
+    return html;
+}
+
+std::string AnswerChoice::RenderHtml() const { return Render(false); }
+
+std::string AnswerChoice::RenderSolutionHtml() const { return Render(true); }
+
+bool operator==(const AnswerChoice& a, const AnswerChoice& b) {
+    return std::tie(a.key, a.text, a.correct, a.image, a.font, a.label, a.fontSize, a.tolerance,
+                    a.points) == std::tie(b.key, b.text, b.correct, b.image, b.font, b.label,
+                                          b.fontSize, b.tolerance, b.points);
+}

@@ -1,0 +1,59 @@
+// One response that a question accepts: its key, a longer name for it, and
+// its position among the question's responses.
+#pragma once
+
+#include <cstdint>
+#include <set>
+#include <string>
+
+#include "accessors.h"
+#include "binio.h"
+
+class _AllowedResponse {
+public:
+    std::string Response;
+    std::string LongName;
+    int32_t Order = 0;
+
+    _AllowedResponse() = default;
+    _AllowedResponse(std::string response, std::string longName, int32_t order)
+        : Response(std::move(response)), LongName(std::move(longName)), Order(order) {}
+    // One-character texts, as the oldest options form builds its letters.
+    _AllowedResponse(char response, char longName, int32_t order)
+        : Response(1, response), LongName(1, longName), Order(order) {}
+
+    // Orderings by Order alone: a set ordered by LessByOrder holds at most one
+    // response per Order, whatever the texts.
+    struct LessByOrder {
+        bool operator()(const _AllowedResponse& a, const _AllowedResponse& b) const {
+            return a.Order < b.Order;
+        }
+    };
+    struct GreaterByOrder {
+        bool operator()(const _AllowedResponse& a, const _AllowedResponse& b) const {
+            return a.Order > b.Order;
+        }
+    };
+
+    // The search predicate of the options record: the text equals Response.
+    bool Matches(const std::string& text) const { return text == Response; }
+
+    QX_FIELD(Response)
+    QX_FIELD(LongName)
+    QX_FIELD(Order)
+
+    static constexpr uint8_t kBinaryVersion = 0;
+    template <class Self, class Ar>
+    static void BinaryFields(Self& self, Ar& ar) {
+        ar(self.Response)(self.LongName)(self.Order);
+    }
+    QX_BINARY_FORM()
+};
+
+bool operator==(const _AllowedResponse& a, const _AllowedResponse& b);
+bool operator!=(const _AllowedResponse& a, const _AllowedResponse& b);
+
+namespace rec {
+// The allowed responses of a question, in ascending Order, unique by Order.
+using AllowedResponseSet = std::set<_AllowedResponse, _AllowedResponse::LessByOrder>;
+}  // namespace rec

@@ -1,0 +1,102 @@
+#include "histogram.h"
+
+#include <limits>
+#include <sstream>
+
+namespace {
+
+// The row under `key`, or null; never adds a row.
+const _HistogramData* FindRow(const std::map<std::string, _HistogramData>& data,
+                              const std::string& key) {
+    auto it = data.find(key);
+    return it == data.end() ? nullptr : &it->second;
+}
+
+template <class T>
+T FigureOf(const std::map<std::string, _HistogramData>& data, const std::string& key,
+           T _HistogramData::*figure) {
+    const _HistogramData* row = FindRow(data, key);
+    return row ? row->*figure : T();
+}
+
+// Merges `row` into `merged`: answers are added (saturating at the largest
+// count), shares are added, the mean is weighted by the answer counts, the
+// smallest time is taken over rows that have answers and the largest over all.
+void MergeRow(_HistogramData& merged, const _HistogramData& row) {
+    const uint64_t before = merged.Number;
+    const uint64_t total = before + row.Number;
+    if (row.Number > 0) {
+        merged.MinResponseTime =
+            before > 0 && merged.MinResponseTime < row.MinResponseTime ? merged.MinResponseTime
+                                                                       : row.MinResponseTime;
+    }
+    if (!(row.MaxResponseTime < merged.MaxResponseTime)) merged.MaxResponseTime = row.MaxResponseTime;
+    merged.MeanResponseTime =
+        total == 0 ? 0.0f
+                   : static_cast<float>((double(merged.MeanResponseTime) * double(before) +
+                                         double(row.MeanResponseTime) * double(row.Number)) /
+                                        double(total));
+    merged.Percentage += row.Percentage;
+    merged.Number = total > std::numeric_limits<uint32_t>::max()
+                        ? std::numeric_limits<uint32_t>::max()
+                        : static_cast<uint32_t>(total);
+    merged.Correct = false;
+}
+
+}  // namespace
+
+_Histogram& _Histogram::Assign(const _Histogram& other) {
+    if (this != &other) Data = other.Data;
+    return *this;
+}
+
+bool operator==(const _Histogram& a, const _Histogram& b) { return a.Data == b.Data; }
+
+uint32_t _Histogram::GetNumber(const std::string& key) const {
+    return FigureOf(Data, key, &_HistogramData::Number);
+}
+float _Histogram::GetPercentage(const std::string& key) const {
+    return FigureOf(Data, key, &_HistogramData::Percentage);
+}
+float _Histogram::GetMeanResponseTime(const std::string& key) const {
+    return FigureOf(Data, key, &_HistogramData::MeanResponseTime);
+}
+float _Histogram::GetMaxResponseTime(const std::string& key) const {
+    return FigureOf(Data, key, &_HistogramData::MaxResponseTime);
+}
+float _Histogram::GetMinResponseTime(const std::string& key) const {
+    return FigureOf(Data, key, &_HistogramData::MinResponseTime);
+}
+bool _Histogram::GetCorrect(const std::string& key) const {
+    return FigureOf(Data, key, &_HistogramData::Correct);
+}
+
+void _Histogram::MarkCorrect(const std::string& key) {
+    auto it = Data.find(key);
+    if (it != Data.end()) it->second.Correct = true;
+}
+
+void _Histogram::MarkIncorrect(const std::string& key) {
+    auto it = Data.find(key);
+    if (it != Data.end()) it->second.Correct = false;
+}
+
+std::string _Histogram::WriteTable() const {
+    if (TextFormat == CSV || TextFormat == TDT) _HistogramData::TextFormat = TextFormat;
+    std::ostringstream table;
+    for (const auto& entry : Data) _HistogramData::WriteRow(table, entry.second) << std::endl;
+    return table.str();
+}
+
+void _Histogram::MergeIncorrect() {
+    static const std::string kIncorrect = "Incorrect";
+    std::map<std::string, _HistogramData> rows;
+    rows.swap(Data);
+    Data[kIncorrect] = _HistogramData(kIncorrect, kIncorrect);
+    for (const auto& entry : rows) {
+        if (entry.second.Correct)
+            Data[entry.first] = entry.second;
+        else
+            MergeRow(Data[kIncorrect], entry.second);
+    }
+}

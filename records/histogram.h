@@ -1,0 +1,59 @@
+// The histogram of the responses a question received: one row per response
+// key, in ascending key order.
+#pragma once
+
+#include <map>
+#include <string>
+
+#include "accessors.h"
+#include "binio.h"
+#include "histogramdata.h"
+
+class _Histogram {
+public:
+    // One row per response key. The row's own Response need not equal its key.
+    std::map<std::string, _HistogramData> Data;
+
+    // Class-wide format that WriteTable imposes on the rows; never stored.
+    inline static int32_t TextFormat = CSV;
+    QX_STATIC_ENUM_FIELD(TextFormat, ExportFormat)
+    QX_ENUM_CONVERTERS(static, ExportFormat, ExportFormat)
+
+    _Histogram() = default;
+    _Histogram(const _Histogram& other) { Assign(other); }
+    _Histogram& operator=(const _Histogram& other) { return Assign(other); }
+
+    virtual ~_Histogram() = default;
+    virtual _Histogram& Assign(const _Histogram& other);
+
+    static constexpr uint8_t kBinaryVersion = 0;
+    template <class Self, class Ar>
+    static void BinaryFields(Self& s, Ar& ar) {
+        ar.EmptyFirst(s.Data);
+        ar(s.Data);
+    }
+    QX_BINARY_FORM(virtual)
+
+    // Figures of the row under `key`; 0, 0.0 or false when there is none.
+    // None of these adds a row.
+    uint32_t GetNumber(const std::string& key) const;
+    float GetPercentage(const std::string& key) const;
+    float GetMeanResponseTime(const std::string& key) const;
+    float GetMaxResponseTime(const std::string& key) const;
+    float GetMinResponseTime(const std::string& key) const;
+    bool GetCorrect(const std::string& key) const;
+
+    // Sets the Correct flag of the row under `key`; no row, no change.
+    void MarkCorrect(const std::string& key);
+    void MarkIncorrect(const std::string& key);
+
+    // Every row as a text line in the class-wide format (which is handed to
+    // the rows' class-wide format first, and stays there).
+    std::string WriteTable() const;
+
+    // Replaces every incorrect row by one row under the key "Incorrect".
+    void MergeIncorrect();
+};
+
+bool operator==(const _Histogram& a, const _Histogram& b);
+inline bool operator!=(const _Histogram& a, const _Histogram& b) { return !(a == b); }
