@@ -21,6 +21,8 @@
     QX_FIELD(Comment)                     \
     QX_BOOL_FIELD(IncludeIRHisto)
 
+// Each form's binary form stores its fields in declaration order.
+
 // Version 0: five question types of its own (3 numeric and 4 text fill in),
 // and the number of multiple-choice responses, 1 to 5, instead of a set.
 class _OptQuestionV0 {
@@ -32,15 +34,8 @@ public:
     std::string Comment;
     bool IncludeIRHisto = false;
 
-    _OptQuestionV0() = default;
-    QX_VIRTUAL_RECORD(_OptQuestionV0, Type, MaxChanges, NumChoices, Label, Comment, IncludeIRHisto)
-
-    static constexpr uint8_t kBinaryVersion = 0;
-    template <class Self, class Ar>
-    static void BinaryFields(Self& s, Ar& ar) {
-        ar(s.Type)(s.MaxChanges)(s.NumChoices)(s.Label)(s.Comment)(s.IncludeIRHisto);
-    }
-    QX_BINARY_FORM(virtual)
+    QX_STORED_RECORD(_OptQuestionV0, 0, Type, MaxChanges, NumChoices, Label, Comment,
+                     IncludeIRHisto)
 
     QX_ENUM_KEY_CONVERTERS(static, QuestionType, QuestionTypeV0)
     QX_ENUM_KEY_CONVERTERS(static, MaxChanges, MaxChanges)
@@ -62,18 +57,9 @@ public:
     std::string Comment;
     bool IncludeIRHisto = false;
 
-    _OptQuestionV1() = default;
-    QX_VIRTUAL_RECORD(_OptQuestionV1, Type, MaxChanges, AllowedResponses, Label, Comment,
-                      IncludeIRHisto)
-
-    static constexpr uint8_t kBinaryVersion = 1;
+    QX_STORED_RECORD(_OptQuestionV1, 1, Type, MaxChanges, AllowedResponses, Label, Comment,
+                     IncludeIRHisto)
     using OlderForm = _OptQuestionV0;
-    template <class Self, class Ar>
-    static void BinaryFields(Self& s, Ar& ar) {
-        ar.EmptyFirst(s.AllowedResponses);
-        ar(s.Type)(s.MaxChanges)(s.AllowedResponses)(s.Label)(s.Comment)(s.IncludeIRHisto);
-    }
-    QX_BINARY_FORM(virtual)
 
     QX_ENUM_KEY_CONVERTERS(static, QuestionType, QuestionTypeV1)
     QX_ENUM_KEY_CONVERTERS(static, MaxChanges, MaxChanges)
@@ -92,19 +78,9 @@ public:
     bool IncludeIRHisto = false;
     int32_t CsvLayout = CSV1;
 
-    _OptQuestionV2() = default;
-    QX_VIRTUAL_RECORD(_OptQuestionV2, Type, MaxChanges, AllowedResponses, Label, Comment,
-                      IncludeIRHisto, CsvLayout)
-
-    static constexpr uint8_t kBinaryVersion = 2;
+    QX_STORED_RECORD(_OptQuestionV2, 2, Type, MaxChanges, AllowedResponses, Label, Comment,
+                     IncludeIRHisto, CsvLayout)
     using OlderForm = _OptQuestionV1;
-    template <class Self, class Ar>
-    static void BinaryFields(Self& s, Ar& ar) {
-        ar.EmptyFirst(s.AllowedResponses);
-        ar(s.Type)(s.MaxChanges)(s.AllowedResponses)(s.Label)(s.Comment)(s.IncludeIRHisto)(
-            s.CsvLayout);
-    }
-    QX_BINARY_FORM(virtual)
 
     QX_ENUM_KEY_CONVERTERS(static, QuestionType, QuestionTypeV1)
     QX_ENUM_KEY_CONVERTERS(static, MaxChanges, MaxChanges)
@@ -127,19 +103,9 @@ public:
     bool UseConfidence = false;
     int32_t CsvLayout = CSV1;
 
-    _OptQuestionV3() = default;
-    QX_VIRTUAL_RECORD(_OptQuestionV3, Type, MaxChanges, ResponseType, AllowedResponses, Label,
-                      Comment, IncludeIRHisto, UseConfidence, CsvLayout)
-
-    static constexpr uint8_t kBinaryVersion = 3;
+    QX_STORED_RECORD(_OptQuestionV3, 3, Type, MaxChanges, ResponseType, AllowedResponses,
+                     Label, Comment, IncludeIRHisto, UseConfidence, CsvLayout)
     using OlderForm = _OptQuestionV2;
-    template <class Self, class Ar>
-    static void BinaryFields(Self& s, Ar& ar) {
-        ar.EmptyFirst(s.AllowedResponses);
-        ar(s.Type)(s.MaxChanges)(s.ResponseType)(s.AllowedResponses)(s.Label)(s.Comment)(
-            s.IncludeIRHisto)(s.UseConfidence)(s.CsvLayout);
-    }
-    QX_BINARY_FORM(virtual)
 
     QX_ENUM_KEY_CONVERTERS(static, ResponseType, ResponseType)
     QX_ENUM_KEY_CONVERTERS(static, QuestionType, QuestionTypeV1)

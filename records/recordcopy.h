@@ -1,8 +1,10 @@
 // Copying and comparison of a polymorphic record from one list of its fields.
 #pragma once
 
+#include <cstdint>
 #include <tuple>
 
+#include "binio.h"
 #include "fieldeq.h"
 
 // Inside the body of a record class with virtual operations: the copy
@@ -19,4 +21,27 @@
     virtual CLASS& Assign(const CLASS& other) {                                \
         if (&other != this) std::tie(__VA_ARGS__) = other.FieldTie();          \
         return *this;                                                          \
-    }
+    }                                                                          \
+    auto FieldRefs() { return std::tie(__VA_ARGS__); }                         \
+    auto FieldRefs() const { return FieldTie(); }
+
+// A polymorphic record whose binary form of version VERSION stores exactly
+// the listed fields in the listed order: the default constructor, the members
+// of QX_VIRTUAL_RECORD, BinaryFields and the four virtual binary operations.
+#define QX_STORED_RECORD(CLASS, VERSION, ...)                                  \
+    CLASS() = default;                                                         \
+    QX_VIRTUAL_RECORD(CLASS, __VA_ARGS__)                                      \
+    static constexpr uint8_t kBinaryVersion = VERSION;                         \
+    template <class Self, class Ar>                                            \
+    static void BinaryFields(Self& self, Ar& ar) {                             \
+        ::rec::StoreEach(ar, self.FieldRefs());                                \
+    }                                                                          \
+    QX_BINARY_FORM(virtual)
+
+namespace rec {
+// Hands every element of a tuple of field references to a binary archive.
+template <class Ar, class Tuple>
+void StoreEach(Ar& ar, const Tuple& fields) {
+    std::apply([&ar](auto&... field) { (ar(field), ...); }, fields);
+}
+}  // namespace rec
