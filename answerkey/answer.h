@@ -7,7 +7,6 @@
 #include <map>
 #include <string>
 #include <tuple>
-#include <utility>
 #include <vector>
 
 #include "accessors.h"
@@ -16,19 +15,16 @@
 #include "optquestion.h"
 #include "transmission.h"
 
-// Output styles of the key's one-line text form.
-#define QX_ENUM_OutputStyle(X, A)                                    \
-    X(A, OS_FULL, Full, 0, "Full")                                   \
-    X(A, OS_CORRECTONLY, CorrectOnly, 1, "Correct Only")             \
-    X(A, OS_CORRECTNOPOINTS, CorrectNoPoints, 2, "Correct No Points") \
-    X(A, OS_DEBUG, Debug, 3, "DEBUG")
-QX_ENUMERATION(OutputStyle)
-
-// The styles that the stored forms 0 to 4 know.
+// Output styles of the key's one-line text form. The stored forms 0 to 4 know
+// the first three.
 #define QX_ENUM_OutputStyleV0(X, A)                                  \
     X(A, OS_FULL, Full, 0, "Full")                                   \
     X(A, OS_CORRECTONLY, CorrectOnly, 1, "Correct Only")             \
     X(A, OS_CORRECTNOPOINTS, CorrectNoPoints, 2, "Correct No Points")
+#define QX_ENUM_OutputStyle(X, A) \
+    QX_ENUM_OutputStyleV0(X, A)   \
+    X(A, OS_DEBUG, Debug, 3, "DEBUG")
+QX_ENUMERATION(OutputStyle)
 QX_ENUM_TABLE(OutputStyleV0)
 
 class _Answer : public _OptQuestion, public _Histogram {

@@ -68,11 +68,13 @@ double _Answer::GetLowerLimit() const {
 }
 
 // Both ends are inclusive. A text that holds no number is out of range (it
-// must not pass as 0), and so is a NaN limit.
+// must not pass as 0); on a numeric question that is a text the options do
+// not take as a valid response. A NaN limit takes nothing.
 bool _Answer::IsInRange(const std::string& response) const {
     std::size_t used = 0;
     double value = strutil::ParseLeadingDouble(response, &used);
-    if (used == 0) return false;
+    bool holdsNumber = IsNumericQuestion() ? this->_OptQuestion::IsValidResponse(response) : used > 0;
+    if (!holdsNumber) return false;
     return GetLowerLimit() <= value && value <= GetUpperLimit();
 }
 

@@ -200,6 +200,12 @@ TEST(OutputStyleTexts, Conversions) {
     EXPECT_EQ(OutputStyleNames(&names), 4);
     EXPECT_EQ(names, (std::vector<std::string>{"kept", "Full", "Correct Only", "Correct No Points", "DEBUG"}));
     EXPECT_EQ(OutputStyleNames(nullptr), 4);
+
+    // The older forms' table stops at OS_CORRECTNOPOINTS.
+    EXPECT_EQ(en::IndexOf(en::OutputStyleV0, OS_CORRECTNOPOINTS), 2);
+    EXPECT_EQ(en::IndexOf(en::OutputStyleV0, OS_DEBUG), -1);
+    EXPECT_EQ(en::FromKey(en::OutputStyleV0, "OS_DEBUG"), OS_FULL);
+    EXPECT_EQ(en::ToKey(en::OutputStyleV0, OS_DEBUG), "OS_FULL");
 }
 
 TEST(AnswerRecord, GeneratedAccessors) {

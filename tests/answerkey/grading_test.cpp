@@ -229,6 +229,21 @@ TEST(NumericRange, BothEndsInclusive) {
     }
 }
 
+// Grading and PointsFor agree on what a number is: nothing the options refuse
+// as a response is ever in range.
+TEST(NumericRange, OnlyValidResponsesAreInRange) {
+    _Answer key = NumericKey("1", 1.0f);
+    for (const char* text : {"1", " 1", "1.5x", "+1", ".5", "1e0", "1e", "1e+", "1.E", "1e999", "-", ".", "e1",
+                             " ", "\t2", "x1"}) {
+        if (key.IsInRange(text)) {
+            EXPECT_TRUE(key.IsValidResponse(text)) << text;
+        }
+    }
+    _Answer choice;  // other types: any text that holds a number
+    EXPECT_TRUE(choice.IsInRange("0"));
+    EXPECT_FALSE(choice.IsInRange("A"));
+}
+
 TEST(NumericRange, Limits) {
     _Answer key = NumericKey("100", 0.02f);
     EXPECT_DOUBLE_EQ(key.GetUpperLimit(), 101.99999995529652);
