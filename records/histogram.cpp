@@ -100,3 +100,40 @@ void _Histogram::MergeIncorrect() {
             MergeRow(Data[kIncorrect], entry.second);
     }
 }
+
+namespace {
+
+const xml::RecordForm<_Histogram>& HistogramForm() {
+    static const xml::RecordForm<_Histogram> form = xml::RecordForm<_Histogram>("Histogram").Child(
+        "Data",
+        [](XmlInputStream& in, _Histogram& h, const XmlAttributeSet&) {
+            h.Data.clear();
+            xml::ReadItems(in, "item", [&h](XmlInputStream& s, const XmlAttributeSet& attributes) {
+                _HistogramData row;
+                // An item without a row element keeps the default row, and its
+                // end tag stays for ReadItems.
+                if (FindChildElement(s, "HistogramData")) ReadXml(s, row);
+                h.Data[XmlNarrow(XmlGetAttribute(attributes, "key"))] = row;
+            });
+        },
+        [](XmlOutputStream& out, const _Histogram& h) {
+            XmlOpenElement(out, "Data");
+            for (const auto& entry : h.Data) {
+                XmlAttributeSet attributes;
+                XmlAddAttribute(attributes, "", "key", entry.first);
+                XmlOpenElement(out, "item", attributes);
+                WriteXml(out, entry.second);
+                XmlCloseElement(out);
+            }
+            XmlCloseElement(out);
+        });
+    return form;
+}
+
+}  // namespace
+
+XmlOutputStream& WriteXml(XmlOutputStream& out, const _Histogram& histogram) {
+    return HistogramForm().Write(out, histogram);
+}
+
+XmlInputStream& ReadXml(XmlInputStream& in, _Histogram& histogram) { return HistogramForm().Read(in, histogram); }

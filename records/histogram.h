@@ -53,7 +53,17 @@ public:
 
     // Replaces every incorrect row by one row under the key "Incorrect".
     void MergeIncorrect();
+
+    // The element carries no attributes.
+    void ReadAttributes(const XmlAttributeSet&) {}
 };
 
 bool operator==(const _Histogram& a, const _Histogram& b);
 inline bool operator!=(const _Histogram& a, const _Histogram& b) { return !(a == b); }
+
+// <Histogram><Data><item key="...">(row)</item>...</Data></Histogram>, rows in
+// ascending key order. Reading empties Data when it meets "Data"; an item
+// without a row stores a default row under its key. The reader also works
+// when the caller has already read the "Histogram" start tag.
+XmlOutputStream& WriteXml(XmlOutputStream& out, const _Histogram& histogram);
+XmlInputStream& ReadXml(XmlInputStream& in, _Histogram& histogram);
