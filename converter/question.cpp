@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "enums.h"
+#include "numbers.h"
 #include "strutil.h"
 
 namespace {
@@ -58,14 +59,6 @@ int32_t SaturateToInt32(int64_t v) {
     if (v > std::numeric_limits<int32_t>::max()) return std::numeric_limits<int32_t>::max();
     if (v < std::numeric_limits<int32_t>::min()) return std::numeric_limits<int32_t>::min();
     return static_cast<int32_t>(v);
-}
-
-// Points handed to the answer key are floats; a double beyond the float range
-// becomes an infinity of its sign instead of an undefined conversion.
-float NarrowToFloat(double v) {
-    if (v > std::numeric_limits<float>::max()) return std::numeric_limits<float>::infinity();
-    if (v < std::numeric_limits<float>::lowest()) return -std::numeric_limits<float>::infinity();
-    return static_cast<float>(v);
 }
 
 // --- default choices and response keys by question type -------------------------
@@ -244,8 +237,8 @@ void Question::RenderHtml() {
     answer.BuildDefaultResponses(static_cast<uint32_t>(choices.size()));
     for (const auto& entry : choices) {
         const AnswerChoice& choice = entry.second;
-        answer.AddAnswer(ToResponseKey(entry.first), NarrowToFloat(choice.points), choice.correct,
-                         choice.tolerance);
+        answer.AddAnswer(ToResponseKey(entry.first), ak::NarrowToFloat(choice.GetPoints()),
+                         choice.IsCorrect(), choice.GetTolerance());
     }
     if (temporaryChoices) choices.clear();
 
