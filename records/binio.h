@@ -505,3 +505,20 @@ std::ostream& WriteRecord(const R& rec, std::ostream& stream) {
     VIRTUAL std::ostream& WriteStream(std::ostream& stream) const {                   \
         return ::bin::WriteRecord(*this, stream);                                     \
     }
+
+// The same four members declared only, for a record whose older form is
+// declared after it (in a header of its own); QX_BINARY_FORM_DEFINE(Class)
+// then defines them in a source file that sees the older form complete.
+#define QX_BINARY_FORM_DECLARED()                                  \
+    bool ReadFile(FILE* file);                                     \
+    std::istream& ReadStream(std::istream& stream);                \
+    bool WriteFile(FILE* file) const;                              \
+    std::ostream& WriteStream(std::ostream& stream) const;
+
+#define QX_BINARY_FORM_DEFINE(CLASS)                                                            \
+    bool CLASS::ReadFile(FILE* file) { return ::bin::ReadRecord(*this, file); }                  \
+    std::istream& CLASS::ReadStream(std::istream& stream) { return ::bin::ReadRecord(*this, stream); } \
+    bool CLASS::WriteFile(FILE* file) const { return ::bin::WriteRecord(*this, file); }          \
+    std::ostream& CLASS::WriteStream(std::ostream& stream) const {                              \
+        return ::bin::WriteRecord(*this, stream);                                               \
+    }

@@ -45,13 +45,6 @@ void MergeRow(_HistogramData& merged, const _HistogramData& row) {
 
 }  // namespace
 
-_Histogram& _Histogram::Assign(const _Histogram& other) {
-    if (this != &other) Data = other.Data;
-    return *this;
-}
-
-bool operator==(const _Histogram& a, const _Histogram& b) { return a.Data == b.Data; }
-
 uint32_t _Histogram::GetNumber(const std::string& key) const {
     return FigureOf(Data, key, &_HistogramData::Number);
 }

@@ -188,17 +188,23 @@ std::string_view Str(const xmlChar* s) {
     return s ? std::string_view(reinterpret_cast<const char*>(s)) : std::string_view();
 }
 
+// A start or end tag token with its qualified name stored.
+Token TagToken(TokenQueue& q, Token::Kind kind, const xmlChar* localname, const xmlChar* prefix, const xmlChar* uri) {
+    Token t;
+    t.kind = kind;
+    t.name = q.Add(Str(localname));
+    t.prefix = q.Add(Str(prefix));
+    t.ns = q.Add(Str(uri));
+    return t;
+}
+
 void OnStart(void* ctx, const xmlChar* localname, const xmlChar* prefix, const xmlChar* uri,
              int nbNamespaces, const xmlChar** namespaces, int nbAttributes, int /*nbDefaulted*/,
              const xmlChar** attributes) {
     Sink* sink = SinkOf(ctx);
     if (!sink || sink->error) return;
     TokenQueue& q = *sink->tokens;
-    Token t;
-    t.kind = Token::Start;
-    t.name = q.Add(Str(localname));
-    t.prefix = q.Add(Str(prefix));
-    t.ns = q.Add(Str(uri));
+    Token t = TagToken(q, Token::Start, localname, prefix, uri);
     t.declFirst = q.DeclCount();
     for (int i = 0; i < nbNamespaces; ++i)
         q.AddDecl(DeclRec{q.Add(Str(namespaces[2 * i])), q.Add(Str(namespaces[2 * i + 1]))});
@@ -218,11 +224,7 @@ void OnEnd(void* ctx, const xmlChar* localname, const xmlChar* prefix, const xml
     Sink* sink = SinkOf(ctx);
     if (!sink || sink->error) return;
     TokenQueue& q = *sink->tokens;
-    Token t;
-    t.kind = Token::End;
-    t.name = q.Add(Str(localname));
-    t.prefix = q.Add(Str(prefix));
-    t.ns = q.Add(Str(uri));
+    Token t = TagToken(q, Token::End, localname, prefix, uri);
     // The parser reports an empty-element tag right after stepping over its
     // "/>"; an ordinary end tag ends in a name character or a blank before
     // its '>'.
@@ -584,16 +586,18 @@ std::string XmlToUtf8(const XmlString& text) {
     return out;
 }
 
-void AppendEscapedText(std::string& out, std::string_view utf8, bool attribute) {
+// An attribute value between double quotes: '&', '<' and '"' as entity
+// references, TAB, LF and CR as character references so that they survive
+// attribute-value normalisation.
+void AppendEscapedAttribute(std::string& out, std::string_view utf8) {
     for (char c : utf8) {
         switch (c) {
             case '&': out += "&amp;"; break;
             case '<': out += "&lt;"; break;
-            case '>': out += attribute ? ">" : "&gt;"; break;
-            case '"': out += attribute ? "&quot;" : "\""; break;
-            case '\t': out += attribute ? "&#9;" : "\t"; break;
-            case '\n': out += attribute ? "&#10;" : "\n"; break;
-            case '\r': out += attribute ? "&#13;" : "\r"; break;
+            case '"': out += "&quot;"; break;
+            case '\t': out += "&#9;"; break;
+            case '\n': out += "&#10;"; break;
+            case '\r': out += "&#13;"; break;
             default: out += c;
         }
     }
@@ -611,7 +615,7 @@ void AppendAttributeMarkup(std::string& out, std::string_view prefix, std::strin
     out += ' ';
     AppendQName(out, prefix, name);
     out += "=\"";
-    AppendEscapedText(out, value, true);
+    AppendEscapedAttribute(out, value);
     out += '"';
 }
 
@@ -633,9 +637,17 @@ std::string StartTagMarkup(const TokenQueue& q, const Token& t) {
 
 InputState* St(XmlInputStream& in) { return in.state.get(); }
 
-bool Open(XmlInputStream& in, FILE* file, std::string document, const std::string& encoding) {
+// A fresh, closed state for the stream; its attachments stay.
+InputState& ResetState(XmlInputStream& in) {
+    XmlAttachmentTable attachments;
+    if (in.state) attachments = std::move(in.state->attachments);
     in.state.reset(new InputState);
-    InputState& s = *in.state;
+    in.state->attachments = std::move(attachments);
+    return *in.state;
+}
+
+bool Open(XmlInputStream& in, FILE* file, std::string document, const std::string& encoding) {
+    InputState& s = ResetState(in);
     s.file = file;
     s.source = std::move(document);
     s.encoding = encoding;
@@ -712,7 +724,7 @@ bool XmlOpenInputFile(XmlInputStream& in, const std::string& path, const std::st
                       std::ios_base::openmode) {
     FILE* f = std::fopen(path.c_str(), "rb");
     if (!f) {
-        in.state.reset();
+        ResetState(in);
         return false;
     }
     return Open(in, f, std::string(), encoding);
@@ -909,7 +921,7 @@ bool XmlReadMarkupText(XmlInputStream& in, std::string& text) {
     while (const Token* t = s->Next()) {
         markup.clear();
         if (t->kind == Token::Text) {
-            AppendEscapedText(markup, q.View(t->text), false);
+            markup = q.View(t->text);
         } else if (t->kind == Token::Start) {
             markup = StartTagMarkup(q, *t);
             // An empty-element tag comes back as one. (Looking ahead may
@@ -1068,11 +1080,9 @@ void XmlWriteStartTag(XmlOutputStream& out, const XmlString& name, const XmlAttr
     s.FlushSurrogate();
     std::string tag = "<" + QName(prefix, name);
     for (const XmlAttribute& a : attributes.items) {
-        tag += ' ' + QName(a.ns, a.name) + "=\"";
         std::string value;
         ForEachChar(a.value, [&](uint32_t c) { AppendUtf8(value, IsXmlChar(c) ? c : ' '); });
-        AppendEscapedText(tag, value, true);
-        tag += '"';
+        AppendAttributeMarkup(tag, XmlToUtf8(a.ns), XmlToUtf8(a.name), value);
     }
     tag += '>';
     s.Write(tag);

@@ -373,8 +373,10 @@ TEST(XmlInput, MarkupTextKeepsChildElements) {
         const char* text;
     } cases[] = {
         {"<BODY>What is <b>2+2</b>?</BODY>", "What is <b>2+2</b>?"},
-        {"<BODY>a<br/>b<i x=\"1&amp;&quot;\">c<u>d</u></i>&amp;&lt;&gt;</BODY>",
-         "a<br/>b<i x=\"1&amp;&quot;\">c<u>d</u></i>&amp;&lt;&gt;"},
+        {"<BODY>a<br/>b<i x=\"1&amp;&quot;\">c<u>d</u></i></BODY>", "a<br/>b<i x=\"1&amp;&quot;\">c<u>d</u></i>"},
+        // Character data is resolved as XmlReadText resolves it: markup
+        // written as escaped text and markup written as elements end alike.
+        {"<BODY>&lt;i&gt;x&lt;/i&gt; &amp; <i>y</i></BODY>", "<i>x</i> & <i>y</i>"},
         {"<BODY><a name=\"x\"></a>\xCF\x80\xC3\xA9</BODY>", "<a name=\"x\"></a>&#960;\xE9"},
         {"<BODY>plain</BODY>", "plain"},
         {"<BODY></BODY>", ""},
@@ -397,8 +399,8 @@ TEST(XmlInput, MarkupTextKeepsChildElements) {
 
 TEST(XmlInput, Attachments) {
     XmlInputStream in;
-    XmlOpenInputString(in, "<r/>");
     XmlAttachments(in)[u"00000003.jpg"] = {'a', 'b'};
+    XmlOpenInputString(in, "<r/>");
     EXPECT_EQ(XmlFindAttachment(in, u"00000003.jpg"), (std::vector<char>{'a', 'b'}));
     EXPECT_TRUE(XmlFindAttachment(in, u"../../etc/passwd").empty());
 }
