@@ -45,13 +45,6 @@ void MergeRow(_HistogramData& merged, const _HistogramData& row) {
 
 }  // namespace
 
-_Histogram& _Histogram::Assign(const _Histogram& other) {
-    if (this != &other) Data = other.Data;
-    return *this;
-}
-
-bool operator==(const _Histogram& a, const _Histogram& b) { return a.Data == b.Data; }
-
 uint32_t _Histogram::GetNumber(const std::string& key) const {
     return FigureOf(Data, key, &_HistogramData::Number);
 }
@@ -109,10 +102,12 @@ const xml::RecordForm<_Histogram>& HistogramForm() {
         [](XmlInputStream& in, _Histogram& h, const XmlAttributeSet&) {
             h.Data.clear();
             xml::ReadItems(in, "item", [&h](XmlInputStream& s, const XmlAttributeSet& attributes) {
+                // An item without a row element stores a default row; anything
+                // after the row is passed over, so that exactly the item's end
+                // tag remains for ReadItems.
                 _HistogramData row;
-                // An item without a row element keeps the default row, and its
-                // end tag stays for ReadItems.
                 if (FindChildElement(s, "HistogramData")) ReadXml(s, row);
+                XmlSkipContent(s);
                 h.Data[XmlNarrow(XmlGetAttribute(attributes, "key"))] = row;
             });
         },

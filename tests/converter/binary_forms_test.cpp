@@ -7,6 +7,7 @@
 #include <string>
 
 #include "answerchoice.h"
+#include "stringlistdocument.h"
 #include "records/record_bytes.h"
 
 namespace {
@@ -77,6 +78,58 @@ TEST(AnswerChoiceBinary, RefusedAndCutShort) {
     const auto huge = ReadBoth(Bytes({0}) + U32(0xFFFFFFF0u) + "abc", start);
     EXPECT_FALSE(huge.streamOk);
     EXPECT_FALSE(huge.fileOk);
+}
+
+StringListDocument SampleDocument() {
+    StringListDocument doc;
+    doc.strings = {"one", "", "three"};
+    doc.format = HTML;
+    return doc;
+}
+
+std::string SampleDocumentBytes() {
+    return Bytes({0}) + U32(3) + Str("one") + Str("") + Str("three") + U32(3);
+}
+
+TEST(StringListDocumentBinary, LayoutRoundTripAndRefusals) {
+    EXPECT_EQ(Written(SampleDocument()), SampleDocumentBytes());
+    EXPECT_EQ(Written(StringListDocument()), Bytes({0}) + U32(0) + U32(QARN_XML));
+    StringListDocument start;
+    start.strings = {"old"};
+    const auto r = ReadBoth(SampleDocumentBytes(), start);
+    EXPECT_TRUE(r.streamOk && r.fileOk);
+    EXPECT_EQ(r.viaStream, SampleDocument());
+    EXPECT_EQ(r.viaFile, SampleDocument());
+
+    std::string tagged = SampleDocumentBytes();
+    tagged[0] = 1;
+    const auto refused = ReadBoth(tagged, start);
+    EXPECT_FALSE(refused.streamOk || refused.fileOk);
+    EXPECT_EQ(refused.viaStream, start);
+    EXPECT_EQ(refused.viaFile, start);
+
+    const std::string full = SampleDocumentBytes();
+    for (std::size_t n = 0; n < full.size(); ++n) {
+        const auto cut = ReadBoth(full.substr(0, n), start);
+        EXPECT_FALSE(cut.streamOk || cut.fileOk) << n;
+    }
+    // A stored count far beyond the data fails without a long loop or a large
+    // allocation; the texts that arrived stay.
+    const auto huge = ReadBoth(Bytes({0}) + U32(0xFFFFFFFFu) + Str("a"), start);
+    EXPECT_FALSE(huge.streamOk || huge.fileOk);
+    EXPECT_EQ(huge.viaFile.strings, std::vector<std::string>{"a"});
+}
+
+TEST(StringListDocumentBinary, FormatAccessors) {
+    StringListDocument doc;
+    EXPECT_EQ(doc.GetFormat(), QARN_XML);
+    EXPECT_FALSE(doc.SetFormatChecked(5));
+    EXPECT_TRUE(doc.SetFormatFromDisplayText("WebCT Quiz"));
+    EXPECT_EQ(doc.GetFormatIndex(), WEBCT_QUIZ);
+    doc.SetFormatHtml();
+    EXPECT_EQ(doc.format, HTML);
+    EXPECT_EQ(StringListDocument::FileFormatFromKey("HTML"), HTML);
+    EXPECT_EQ(StringListDocument::FileFormatToKey(9), "RQ_TEXT");
 }
 
 }  // namespace

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "histogram.h"
-#include "text_formats.h"
+#include "histogram_fixtures.h"
 #include "xml_doc.h"
 
 using testxml::FromXml;
@@ -13,13 +13,8 @@ namespace {
 class HistogramXml : public ClassWideFormats {};
 
 _HistogramData SampleRow() {
-    _HistogramData row("A", "Alpha & <co>");
-    row.Number = 3;
-    row.Percentage = 37.5f;
-    row.Correct = true;
-    row.MeanResponseTime = 2.5f;
-    row.MaxResponseTime = 1234567.0f;
-    row.MinResponseTime = 0.00001f;
+    _HistogramData row = MakeRow("A", 3, true, 37.5f, 2.5f, 1234567.0f, 0.00001f);
+    row.LongName = "Alpha & <co>";
     return row;
 }
 
@@ -127,7 +122,7 @@ TEST_F(HistogramXml, ItemsWithoutRowsOrKeysStayInStep) {
         "<item><HistogramData Response=\"N\"><Number>1</Number></HistogramData></item>"
         "<item key=\"F\"><Other><Number>5</Number></Other></item>"
         "<item key=\"D\"><HistogramData Response=\"D1\"/></item>"
-        "<item key=\"D\"><HistogramData Response=\"D2\"/></item>"
+        "<item key=\"D\"><HistogramData Response=\"D2\"/><HistogramData Response=\"D3\"/>x</item>"
         "</Data><Unknown>x</Unknown></Histogram><After/></Root>";
     XmlInputStream in;
     XmlOpenInputString(in, doc);
