@@ -19,6 +19,12 @@ constexpr std::size_t kChunkSize = 16 * 1024;
 // bombs, or character data this long between two tags while a reader looks
 // past it) stops with an error instead of exhausting memory.
 constexpr std::size_t kMaxQueuedBytes = 64u * 1024 * 1024;
+// Upper bound on the text a document may deliver: character data and
+// attribute values only shrink in a plain document (references are longer
+// than their characters), so growth far beyond the input comes from entity
+// expansion and is refused.
+constexpr uint64_t kMaxExpansionRatio = 16;
+constexpr uint64_t kExpansionAllowance = 16u * 1024 * 1024;
 
 // A piece of the token arena.
 struct Span {
@@ -161,6 +167,8 @@ private:
 struct Sink {
     xmlParserCtxtPtr ctxt = nullptr;
     TokenQueue* tokens = nullptr;
+    uint64_t fed = 0;        // bytes of the document handed to the parser
+    uint64_t delivered = 0;  // bytes of text and attribute values received
     bool error = false;
     int errorLine = 0;
     std::string errorMessage;
@@ -172,7 +180,8 @@ struct Sink {
         errorMessage = message;
     }
     void CheckSize() {
-        if (tokens->HeldBytes() > kMaxQueuedBytes && !error) {
+        if (error) return;
+        if (tokens->HeldBytes() > kMaxQueuedBytes || delivered > kMaxExpansionRatio * fed + kExpansionAllowance) {
             Fail(xmlSAX2GetLineNumber(ctxt), "document expands beyond the size limit");
             xmlStopParser(ctxt);
         }
@@ -188,17 +197,23 @@ std::string_view Str(const xmlChar* s) {
     return s ? std::string_view(reinterpret_cast<const char*>(s)) : std::string_view();
 }
 
+// A start or end tag token with its qualified name stored.
+Token TagToken(TokenQueue& q, Token::Kind kind, const xmlChar* localname, const xmlChar* prefix, const xmlChar* uri) {
+    Token t;
+    t.kind = kind;
+    t.name = q.Add(Str(localname));
+    t.prefix = q.Add(Str(prefix));
+    t.ns = q.Add(Str(uri));
+    return t;
+}
+
 void OnStart(void* ctx, const xmlChar* localname, const xmlChar* prefix, const xmlChar* uri,
              int nbNamespaces, const xmlChar** namespaces, int nbAttributes, int /*nbDefaulted*/,
              const xmlChar** attributes) {
     Sink* sink = SinkOf(ctx);
     if (!sink || sink->error) return;
     TokenQueue& q = *sink->tokens;
-    Token t;
-    t.kind = Token::Start;
-    t.name = q.Add(Str(localname));
-    t.prefix = q.Add(Str(prefix));
-    t.ns = q.Add(Str(uri));
+    Token t = TagToken(q, Token::Start, localname, prefix, uri);
     t.declFirst = q.DeclCount();
     for (int i = 0; i < nbNamespaces; ++i)
         q.AddDecl(DeclRec{q.Add(Str(namespaces[2 * i])), q.Add(Str(namespaces[2 * i + 1]))});
@@ -206,8 +221,10 @@ void OnStart(void* ctx, const xmlChar* localname, const xmlChar* prefix, const x
     t.attrFirst = q.AttrCount();
     for (int i = 0; i < nbAttributes; ++i) {
         const xmlChar** a = attributes + 5 * i;  // localname, prefix, URI, value, end
+        const std::size_t valueSize = static_cast<std::size_t>(a[4] - a[3]);
         q.AddAttr(AttrRec{q.Add(Str(a[0])), q.Add(Str(a[1])), q.Add(Str(a[2])),
-                          q.Add(reinterpret_cast<const char*>(a[3]), static_cast<std::size_t>(a[4] - a[3]))});
+                          q.Add(reinterpret_cast<const char*>(a[3]), valueSize)});
+        sink->delivered += valueSize;
     }
     t.attrCount = static_cast<uint32_t>(std::max(nbAttributes, 0));
     q.Push(t);
@@ -218,11 +235,7 @@ void OnEnd(void* ctx, const xmlChar* localname, const xmlChar* prefix, const xml
     Sink* sink = SinkOf(ctx);
     if (!sink || sink->error) return;
     TokenQueue& q = *sink->tokens;
-    Token t;
-    t.kind = Token::End;
-    t.name = q.Add(Str(localname));
-    t.prefix = q.Add(Str(prefix));
-    t.ns = q.Add(Str(uri));
+    Token t = TagToken(q, Token::End, localname, prefix, uri);
     // The parser reports an empty-element tag right after stepping over its
     // "/>"; an ordinary end tag ends in a name character or a blank before
     // its '>'.
@@ -239,6 +252,7 @@ void OnChars(void* ctx, const xmlChar* ch, int len) {
     if (!sink || sink->error || len <= 0) return;
     TokenQueue& q = *sink->tokens;
     const char* p = reinterpret_cast<const char*>(ch);
+    sink->delivered += static_cast<uint64_t>(len);
     if (!q.empty() && q.back().kind == Token::Text) {
         q.AppendToBack(p, static_cast<std::size_t>(len));
     } else {
@@ -324,6 +338,7 @@ public:
 
     void Feed(const char* data, int size, bool last) {
         if (!ctxt_ || sink_.error) return;
+        sink_.fed += static_cast<uint64_t>(size);
         int rc = xmlParseChunk(ctxt_, data, size, last ? 1 : 0);
         if (rc != 0 && !sink_.error && rc != XML_ERR_USER_STOP) {
             const xmlError* e = xmlCtxtGetLastError(ctxt_);
@@ -584,16 +599,18 @@ std::string XmlToUtf8(const XmlString& text) {
     return out;
 }
 
-void AppendEscapedText(std::string& out, std::string_view utf8, bool attribute) {
+// An attribute value between double quotes: '&', '<' and '"' as entity
+// references, TAB, LF and CR as character references so that they survive
+// attribute-value normalisation.
+void AppendEscapedAttribute(std::string& out, std::string_view utf8) {
     for (char c : utf8) {
         switch (c) {
             case '&': out += "&amp;"; break;
             case '<': out += "&lt;"; break;
-            case '>': out += attribute ? ">" : "&gt;"; break;
-            case '"': out += attribute ? "&quot;" : "\""; break;
-            case '\t': out += attribute ? "&#9;" : "\t"; break;
-            case '\n': out += attribute ? "&#10;" : "\n"; break;
-            case '\r': out += attribute ? "&#13;" : "\r"; break;
+            case '"': out += "&quot;"; break;
+            case '\t': out += "&#9;"; break;
+            case '\n': out += "&#10;"; break;
+            case '\r': out += "&#13;"; break;
             default: out += c;
         }
     }
@@ -611,7 +628,7 @@ void AppendAttributeMarkup(std::string& out, std::string_view prefix, std::strin
     out += ' ';
     AppendQName(out, prefix, name);
     out += "=\"";
-    AppendEscapedText(out, value, true);
+    AppendEscapedAttribute(out, value);
     out += '"';
 }
 
@@ -633,9 +650,17 @@ std::string StartTagMarkup(const TokenQueue& q, const Token& t) {
 
 InputState* St(XmlInputStream& in) { return in.state.get(); }
 
-bool Open(XmlInputStream& in, FILE* file, std::string document, const std::string& encoding) {
+// A fresh, closed state for the stream; its attachments stay.
+InputState& ResetState(XmlInputStream& in) {
+    XmlAttachmentTable attachments;
+    if (in.state) attachments = std::move(in.state->attachments);
     in.state.reset(new InputState);
-    InputState& s = *in.state;
+    in.state->attachments = std::move(attachments);
+    return *in.state;
+}
+
+bool Open(XmlInputStream& in, FILE* file, std::string document, const std::string& encoding) {
+    InputState& s = ResetState(in);
     s.file = file;
     s.source = std::move(document);
     s.encoding = encoding;
@@ -712,7 +737,7 @@ bool XmlOpenInputFile(XmlInputStream& in, const std::string& path, const std::st
                       std::ios_base::openmode) {
     FILE* f = std::fopen(path.c_str(), "rb");
     if (!f) {
-        in.state.reset();
+        ResetState(in);
         return false;
     }
     return Open(in, f, std::string(), encoding);
@@ -909,7 +934,7 @@ bool XmlReadMarkupText(XmlInputStream& in, std::string& text) {
     while (const Token* t = s->Next()) {
         markup.clear();
         if (t->kind == Token::Text) {
-            AppendEscapedText(markup, q.View(t->text), false);
+            markup = q.View(t->text);
         } else if (t->kind == Token::Start) {
             markup = StartTagMarkup(q, *t);
             // An empty-element tag comes back as one. (Looking ahead may
@@ -1068,11 +1093,9 @@ void XmlWriteStartTag(XmlOutputStream& out, const XmlString& name, const XmlAttr
     s.FlushSurrogate();
     std::string tag = "<" + QName(prefix, name);
     for (const XmlAttribute& a : attributes.items) {
-        tag += ' ' + QName(a.ns, a.name) + "=\"";
         std::string value;
         ForEachChar(a.value, [&](uint32_t c) { AppendUtf8(value, IsXmlChar(c) ? c : ' '); });
-        AppendEscapedText(tag, value, true);
-        tag += '"';
+        AppendAttributeMarkup(tag, XmlToUtf8(a.ns), XmlToUtf8(a.name), value);
     }
     tag += '>';
     s.Write(tag);
