@@ -26,7 +26,6 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <deque>
 #include <ios>
 #include <map>
 #include <memory>
