@@ -8,6 +8,7 @@
 
 #include "accessors.h"
 #include "binio.h"
+#include "xmlvalue.h"
 
 class _AllowedResponse {
 public:
@@ -48,10 +49,20 @@ public:
         ar(self.Response)(self.LongName)(self.Order);
     }
     QX_BINARY_FORM()
+
+    // Response and Order from the attributes of the record's start tag. An
+    // absent Response gives the empty key; an Order that is absent or does
+    // not begin with a number keeps the record's Order.
+    void ReadAttributes(const XmlAttributeSet& attributes);
 };
 
 bool operator==(const _AllowedResponse& a, const _AllowedResponse& b);
 bool operator!=(const _AllowedResponse& a, const _AllowedResponse& b);
+
+// <AllowedResponse Response="..." Order="..."><LongName>...</LongName></AllowedResponse>
+XmlOutputStream& WriteXml(XmlOutputStream& out, const _AllowedResponse& response);
+// Fields the element does not mention keep their values.
+XmlInputStream& ReadXml(XmlInputStream& in, _AllowedResponse& response);
 
 namespace rec {
 // The allowed responses of a question, in ascending Order, unique by Order.

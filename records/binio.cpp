@@ -2,7 +2,8 @@
 
 namespace {
 
-// Reads `length` bytes into `text` in chunks; returns how many arrived.
+// Reads `length` bytes into `text` in chunks; returns how many arrived. The
+// text grows only by the bytes that actually arrive.
 template <class ReadFn>
 std::size_t ReadChunked(std::string& text, std::size_t length, ReadFn read) {
     std::size_t total = 0;
@@ -23,18 +24,54 @@ void CutAtNul(std::string& text) {
     if (nul != std::string::npos) text.resize(nul);
 }
 
+int CountResult(std::size_t n) {
+    return n > static_cast<std::size_t>(std::numeric_limits<int>::max())
+               ? std::numeric_limits<int>::max()
+               : static_cast<int>(n);
+}
+
+// What became of one string written to or read from a FILE*.
+struct StringTransfer {
+    bool length = false;    // the length went out or came in
+    uint32_t stored = 0;    // the length written or read
+    std::size_t bytes = 0;  // bytes of the text written or read
+    bool Whole() const { return length && bytes == stored; }
+};
+
+// Writes the length and, when it went out and the text is not empty, the
+// bytes.
+StringTransfer PutStringFile(const std::string& text, FILE* file) {
+    StringTransfer t;
+    t.stored = static_cast<uint32_t>(text.size());
+    unsigned char len[4];
+    bin::EncodeU32(t.stored, len);
+    t.length = std::fwrite(len, 4, 1, file) == 1;
+    if (t.length && !text.empty()) t.bytes = std::fwrite(text.data(), 1, text.size(), file);
+    return t;
+}
+
+// Empties `text`, reads the length and then the bytes that arrive, and cuts
+// the text at its first NUL byte.
+StringTransfer GetStringFile(std::string& text, FILE* file) {
+    StringTransfer t;
+    text.clear();
+    unsigned char len[4] = {0, 0, 0, 0};
+    t.length = std::fread(len, 4, 1, file) == 1;
+    if (!t.length) return t;
+    t.stored = bin::DecodeU32(len);
+    t.bytes = ReadChunked(text, t.stored, [file](char* p, std::size_t n) {
+        return std::fread(p, 1, n, file);
+    });
+    CutAtNul(text);
+    return t;
+}
+
 }  // namespace
 
 int WriteString(const std::string& text, FILE* file) {
-    unsigned char len[4];
-    bin::EncodeU32(static_cast<uint32_t>(text.size()), len);
-    std::size_t items = std::fwrite(len, 4, 1, file);
-    if (text.empty()) return static_cast<int>(items);
-    if (items != 1) return 0;
-    std::size_t written = std::fwrite(text.data(), 1, text.size(), file);
-    return written > static_cast<std::size_t>(std::numeric_limits<int>::max())
-               ? std::numeric_limits<int>::max()
-               : static_cast<int>(written);
+    StringTransfer t = PutStringFile(text, file);
+    if (!t.length) return 0;
+    return text.empty() ? 1 : CountResult(t.bytes);
 }
 
 std::ostream& WriteString(const std::string& text, std::ostream& stream) {
@@ -47,18 +84,9 @@ std::ostream& WriteString(const std::string& text, std::ostream& stream) {
 }
 
 int ReadString(std::string& text, FILE* file) {
-    text.clear();
-    unsigned char len[4] = {0, 0, 0, 0};
-    std::size_t items = std::fread(len, 4, 1, file);
-    uint32_t length = items == 1 ? bin::DecodeU32(len) : 0;
-    if (length == 0) return static_cast<int>(items);
-    std::size_t got = ReadChunked(text, length, [file](char* p, std::size_t n) {
-        return std::fread(p, 1, n, file);
-    });
-    CutAtNul(text);
-    return got > static_cast<std::size_t>(std::numeric_limits<int>::max())
-               ? std::numeric_limits<int>::max()
-               : static_cast<int>(got);
+    StringTransfer t = GetStringFile(text, file);
+    if (!t.length) return 0;
+    return t.stored == 0 ? 1 : CountResult(t.bytes);
 }
 
 std::istream& ReadString(std::string& text, std::istream& stream) {
@@ -87,11 +115,19 @@ void FileSink::PutBytes(const void* data, std::size_t n) {
     if (std::fwrite(data, n, 1, file_) != 1) ok_ = false;
 }
 
+void FileSink::PutString(const std::string& text) {
+    if (ok_ && !PutStringFile(text, file_).Whole()) ok_ = false;
+}
+
 std::size_t FileSource::GetBytes(void* data, std::size_t n) {
     if (!ok_) return 0;
     std::size_t got = std::fread(data, 1, n, file_);
     if (got < n) ok_ = false;
     return got;
+}
+
+void FileSource::GetString(std::string& text) {
+    if (ok_ && !GetStringFile(text, file_).Whole()) ok_ = false;
 }
 
 }  // namespace bin

@@ -16,7 +16,7 @@
 // BinaryFields lists the stored elements once; the same list drives writing
 // and reading in both flavours:
 //   ar.EmptyFirst(self.Set, self.Map);   // containers emptied before reading
-//   ar.Base<BaseClass>(self);            // a base part, by the base's own form
+//   ar.template Base<BaseClass>(self);   // a base part, by the base's own form
 //   ar(self.Type)(self.Label)(self.AllowedResponses);
 // QX_BINARY_FORM then declares the four members ReadFile, ReadStream,
 // WriteFile and WriteStream on top of it.
@@ -39,8 +39,9 @@ static_assert(std::numeric_limits<float>::is_iec559 && sizeof(float) == 4,
 static_assert(std::numeric_limits<double>::is_iec559 && sizeof(double) == 8,
               "double must be IEEE 754 double precision");
 
-// Writes the uint32 length and then the bytes. Returns 0 on failure; for an
-// empty text 1, otherwise the number of bytes written.
+// Writes the uint32 length and then the bytes. Returns 0 when the length
+// could not be written (nothing more is written then); otherwise 1 for an
+// empty text, else the number of bytes written.
 int WriteString(const std::string& text, FILE* file);
 // Writes the uint32 length and, while the stream is good, the bytes.
 std::ostream& WriteString(const std::string& text, std::ostream& stream);
@@ -163,9 +164,8 @@ public:
     explicit FileSink(FILE* file) : file_(file) {}
     bool ok() const { return ok_; }
     void PutBytes(const void* data, std::size_t n);
-    void PutString(const std::string& text) {
-        if (ok_ && WriteString(text, file_) == 0) ok_ = false;
-    }
+    // Fails unless the length and every byte were written.
+    void PutString(const std::string& text);
     template <class R>
     void PutRecord(const R& rec) {
         if (ok_ && !rec.WriteFile(file_)) ok_ = false;
@@ -205,12 +205,14 @@ class FileSource {
 public:
     explicit FileSource(FILE* file) : file_(file) {}
     bool ok() const { return ok_; }
+    // Whether the next element is read at all: not after a failure.
+    bool ReadsOn() const { return ok_; }
     void Fail() { ok_ = false; }
     // Reads up to n bytes; returns how many arrived. Fewer than n fails.
     std::size_t GetBytes(void* data, std::size_t n);
-    void GetString(std::string& text) {
-        if (ok_ && ReadString(text, file_) == 0) ok_ = false;
-    }
+    // Fails unless the length and every stored byte arrived; a text cut short
+    // keeps the bytes that did.
+    void GetString(std::string& text);
     template <class R>
     void GetRecord(R& rec) {
         if (ok_ && !rec.ReadFile(file_)) ok_ = false;
@@ -232,6 +234,9 @@ class StreamSource {
 public:
     explicit StreamSource(std::istream& stream) : stream_(stream) {}
     bool ok() const { return !stream_.fail(); }
+    // Every element is read, from a failed stream too: strings, byte vectors
+    // and containers then end empty, other fields keep their values.
+    bool ReadsOn() const { return true; }
     void Fail() { stream_.setstate(std::ios::failbit); }
     std::size_t GetBytes(void* data, std::size_t n) {
         stream_.read(static_cast<char*>(data), static_cast<std::streamsize>(n));
@@ -353,6 +358,7 @@ public:
 private:
     template <class T>
     void Get(T& value) {
+        if (!source_.ReadsOn()) return;
         if constexpr (IsScalar<T>::value) {
             if (!source_.ok()) return;
             unsigned char buf[8];
@@ -373,7 +379,7 @@ private:
             uint32_t count = 0;
             Get(count);
             for (uint32_t i = 0; i < count && source_.ok(); ++i) {
-                typename T::value_type element;
+                typename T::value_type element{};
                 Get(element);
                 if (!source_.ok()) break;
                 value.insert(element);

@@ -61,39 +61,6 @@ _OptQuestion::_OptQuestion() {
     BuildDefaultResponses(NumChoices);
 }
 
-_OptQuestion::_OptQuestion(const _OptQuestion& other) { Assign(other); }
-
-_OptQuestion& _OptQuestion::operator=(const _OptQuestion& other) {
-    _OptQuestion::Assign(other);
-    return *this;
-}
-
-_OptQuestion::~_OptQuestion() = default;
-
-_OptQuestion& _OptQuestion::Assign(const _OptQuestion& other) {
-    if (&other == this) return *this;
-    Type = other.Type;
-    MaxChanges = other.MaxChanges;
-    ResponseType = other.ResponseType;
-    AllowedResponses = other.AllowedResponses;
-    Label = other.Label;
-    Comment = other.Comment;
-    DefaultTolerance = other.DefaultTolerance;
-    IncludeIRHisto = other.IncludeIRHisto;
-    UseConfidence = other.UseConfidence;
-    CsvLayout = other.CsvLayout;
-    NumChoices = other.NumChoices;
-    return *this;
-}
-
-bool operator==(const _OptQuestion& a, const _OptQuestion& b) {
-    return a.Type == b.Type && a.MaxChanges == b.MaxChanges && a.ResponseType == b.ResponseType &&
-           a.AllowedResponses == b.AllowedResponses && a.Label == b.Label &&
-           a.Comment == b.Comment && a.DefaultTolerance == b.DefaultTolerance &&
-           a.IncludeIRHisto == b.IncludeIRHisto && a.UseConfidence == b.UseConfidence &&
-           a.CsvLayout == b.CsvLayout && a.NumChoices == b.NumChoices;
-}
-
 // --- queries -------------------------------------------------------------------
 
 bool _OptQuestion::IsFillInTheBlank() const {

@@ -16,6 +16,8 @@
 #include "allowedresponse.h"
 #include "binio.h"
 #include "enums.h"
+#include "optquestionold.h"
+#include "recordcopy.h"
 
 class _OptQuestion {
 public:
@@ -35,16 +37,17 @@ public:
 
     // Defaults, with the multiple-choice responses A to E.
     _OptQuestion();
-    _OptQuestion(const _OptQuestion& other);
-    _OptQuestion& operator=(const _OptQuestion& other);
+    QX_VIRTUAL_RECORD(_OptQuestion, Type, MaxChanges, ResponseType, AllowedResponses, Label,
+                      Comment, DefaultTolerance, IncludeIRHisto, UseConfidence, CsvLayout,
+                      NumChoices)
 
-    virtual ~_OptQuestion();
-    // Copies every field of `other` (nothing when it is this record).
-    virtual _OptQuestion& Assign(const _OptQuestion& other);
-
+    // NumChoices is not stored: reading keeps it, except that a record read
+    // from an older version is a fresh record converted upward.
     static constexpr uint8_t kBinaryVersion = 4;
+    using OlderForm = _OptQuestionV3;
     template <class Self, class Ar>
     static void BinaryFields(Self& self, Ar& ar) {
+        ar.EmptyFirst(self.AllowedResponses);
         ar(self.Type)(self.MaxChanges)(self.ResponseType)(self.AllowedResponses)(self.Label)(
             self.Comment)(self.DefaultTolerance)(self.IncludeIRHisto)(self.UseConfidence)(
             self.CsvLayout);
@@ -58,12 +61,8 @@ public:
     bool IsTypeFillInTheBlankText() const { return Type == QT_FILL_IN_THE_BLANK; }
     QX_GETTER(ResponseType)
     QX_ENUM_INDEX(ResponseType, ResponseType)
-    QX_ENUM_FIELD(MaxChanges, MaxChanges)
-    QX_NUMBER_FIELD(MaxChanges, MaxChanges)
-    QX_FIELD(Label)
-    QX_FIELD(Comment)
+    QX_OPTIONS_COMMON_ACCESSORS
     QX_FIELD(DefaultTolerance)
-    QX_BOOL_FIELD(IncludeIRHisto)
     QX_BOOL_FIELD(UseConfidence)
     QX_ENUM_FIELD(CsvLayout, CsvLayout)
     QX_FIELD(NumChoices)
@@ -109,7 +108,8 @@ private:
     void ChangeResponseType(int32_t value);
 };
 
-bool operator==(const _OptQuestion& a, const _OptQuestion& b);
+void Upgrade(const _OptQuestionV3& from, _OptQuestion& to);
+void Downgrade(const _OptQuestion& from, _OptQuestionV3& to);
 
 // Reads a double from the start of the text (leading blanks skipped,
 // trailing characters ignored) after applying the base manipulator.

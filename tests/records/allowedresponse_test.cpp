@@ -85,3 +85,49 @@ TEST(AllowedResponse, ReadingRefusesOtherVersionsAndShortInput) {
 }
 
 }  // namespace
+
+namespace {
+
+std::string ToXml(const _AllowedResponse& r) {
+    XmlOutputStream out;
+    XmlOpenOutputString(out);
+    WriteXml(out, r);
+    return XmlOutputText(out);
+}
+
+_AllowedResponse FromXml(const std::string& doc, _AllowedResponse start = _AllowedResponse()) {
+    XmlInputStream in;
+    XmlOpenInputString(in, doc);
+    ReadXml(in, start);
+    return start;
+}
+
+TEST(AllowedResponseXml, WritesAttributesAndLongName) {
+    const std::string xml = ToXml(_AllowedResponse("A", "x & <y> ]", -3));
+    EXPECT_EQ(xml,
+              "<AllowedResponse Response=\"A\" Order=\"-3\">"
+              "<LongName>x &#38; &#60;y> &#93;</LongName></AllowedResponse>");
+    EXPECT_EQ(FromXml(xml), _AllowedResponse("A", "x & <y> ]", -3));
+}
+
+TEST(AllowedResponseXml, ReadsWhatTheElementGivesAndKeepsTheRest) {
+    struct {
+        const char* doc;
+        _AllowedResponse expected;
+    } cases[] = {
+        {"<AllowedResponse Response=\"B\" Order=\"7x\"><LongName>b</LongName></AllowedResponse>",
+         {"B", "b", 7}},
+        {"<AllowedResponse Response=\"C\" Order=\" 3\"/>", {"C", "old", 3}},
+        // An Order that does not begin with a number keeps the old Order.
+        {"<AllowedResponse Response=\"D\" Order=\"x7\"/>", {"D", "old", 9}},
+        {"<AllowedResponse><LongName>n</LongName></AllowedResponse>", {"", "n", 9}},
+        // Unknown children are skipped whole.
+        {"<AllowedResponse Response=\"E\" Order=\"1\"><Comment><LongName>no</LongName></Comment>"
+         "<LongName>yes</LongName></AllowedResponse>",
+         {"E", "yes", 1}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(FromXml(c.doc, _AllowedResponse("old", "old", 9)), c.expected) << c.doc;
+}
+
+}  // namespace

@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "binio.h"
+#include "binio_fixtures.h"
 
 namespace {
 
@@ -32,11 +33,17 @@ void Upgrade(const PointV0& from, Point& to) {
     to.Name = from.Name;
 }
 
-std::string Bytes(std::initializer_list<int> b) {
-    std::string s;
-    for (int c : b) s.push_back(static_cast<char>(c));
-    return s;
-}
+// A record with a base part: the base is written and read by its own form.
+struct Tagged : Point {
+    static constexpr uint8_t kBinaryVersion = 0;
+    std::string Tag;
+    template <class Self, class Ar>
+    static void BinaryFields(Self& s, Ar& ar) { ar.template Base<Point>(s)(s.Tag); }
+    QX_BINARY_FORM()
+};
+
+using testutil::Bytes;
+using testutil::ReadBoth;
 
 TEST(VersionChain, ReadsOwnAndOlderFormInBothFlavours) {
     PointV0 old;
@@ -83,6 +90,73 @@ TEST(VersionChain, RefusesNewerVersionAndCutShortOlderForm) {
         EXPECT_EQ(p.X, 7);
         std::fclose(f);
     }
+}
+
+TEST(VersionChain, NewerVersionsRefusedAsUnsignedBytes) {
+    Point start;
+    start.X = 7;
+    start.Name = "kept";
+    for (int v : {2, 0x80, 0xFF}) {
+        auto r = ReadBoth(start, Bytes({v, 1, 0, 0, 0, 0, 0, 0, 0}));
+        EXPECT_FALSE(r.streamOk) << v;
+        EXPECT_FALSE(r.fileOk) << v;
+        for (const Point* p : {&r.stream, &r.file}) {
+            EXPECT_EQ(p->X, 7);
+            EXPECT_EQ(p->Name, "kept");
+        }
+    }
+}
+
+TEST(VersionChain, BasePartInAnOlderForm) {
+    // Tagged form 0 holding its Point part in Point's form 0.
+    const std::string bytes = Bytes({0, 0, 0xFE, 0xFF, 0xFF, 0xFF, 2, 0, 0, 0, 'a', 'b', 1, 0, 0, 0, 't'});
+    Tagged start;
+    start.Weight = 9;
+    auto r = ReadBoth(start, bytes);
+    EXPECT_TRUE(r.streamOk);
+    EXPECT_TRUE(r.fileOk);
+    for (const Tagged* t : {&r.stream, &r.file}) {
+        EXPECT_EQ(t->X, -2);
+        EXPECT_EQ(t->Name, "ab");
+        EXPECT_EQ(t->Weight, 2.5);
+        EXPECT_EQ(t->Tag, "t");
+    }
+
+    // A base part of a newer form fails the record; the stream flavour reads
+    // on, so the string after it ends empty, while the FILE* flavour stops.
+    start.Tag = "kept";
+    r = ReadBoth(start, Bytes({0, 2, 0, 0, 0, 0, 1, 0, 0, 0, 't'}));
+    EXPECT_FALSE(r.streamOk);
+    EXPECT_FALSE(r.fileOk);
+    EXPECT_EQ(r.stream.Weight, 9);
+    EXPECT_EQ(r.stream.Tag, "");
+    EXPECT_EQ(r.file.Weight, 9);
+    EXPECT_EQ(r.file.Tag, "kept");
+}
+
+TEST(VersionChain, ReadingAtTheEndOfTheInput) {
+    // The missing version byte counts as 0 in the stream flavour: a class of
+    // a later form passes the attempt to its older form and stays unchanged;
+    // a class of form 0 reads its fields from the failed stream.
+    Point p;
+    p.X = 7;
+    p.Name = "kept";
+    auto rp = ReadBoth(p, "");
+    EXPECT_FALSE(rp.streamOk);
+    EXPECT_FALSE(rp.fileOk);
+    EXPECT_EQ(rp.stream.Name, "kept");
+    EXPECT_EQ(rp.file.Name, "kept");
+
+    PointV0 v0;
+    v0.X = 7;
+    v0.Name = "gone";
+    auto r0 = ReadBoth(v0, "");
+    EXPECT_FALSE(r0.streamOk);
+    EXPECT_FALSE(r0.fileOk);
+    EXPECT_EQ(r0.stream.X, 7);
+    EXPECT_EQ(r0.stream.Name, "");
+    EXPECT_EQ(r0.file.X, 7);
+    EXPECT_EQ(r0.file.Name, "gone");
 }
 
 }  // namespace

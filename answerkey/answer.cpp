@@ -1,0 +1,58 @@
+// The answer key record: construction, copy, comparison, its two parts.
+#include "answer.h"
+
+_Answer::_Answer() {
+    SetDefaultCorrectGains(CorrectGains);
+    SetDefaultIncorrectGains(IncorrectGains);
+}
+
+_Answer::_Answer(const _Answer& other) : _Answer() { *this = other; }
+
+_Answer& _Answer::operator=(const _Answer& other) {
+    if (this == &other) return *this;
+    this->_OptQuestion::Assign(other);
+    this->_Histogram::Assign(other);
+    OwnFields(*this) = OwnFields(other);
+    return *this;
+}
+
+_Answer::~_Answer() = default;
+
+void _Answer::SetDefaultCorrectGains(GainMap& gains) {
+    gains.clear();
+    gains[LOW] = 1.0f;
+    gains[MEDIUM] = 1.5f;
+    gains[HIGH] = 2.0f;
+}
+
+void _Answer::SetDefaultIncorrectGains(GainMap& gains) {
+    gains.clear();
+    gains[LOW] = 2.0f;
+    gains[MEDIUM] = 1.5f;
+    gains[HIGH] = 1.0f;
+}
+
+_OptQuestion& _Answer::SetOptQuestion(const _OptQuestion& options) {
+    return this->_OptQuestion::Assign(options);
+}
+
+void _Answer::SetOptQuestionAndReset(const _OptQuestion& options) {
+    SetOptQuestion(options);
+    ResetPoints();
+}
+
+void _Answer::SetHistogram(const _Histogram& histogram) {
+    this->_Histogram::Assign(histogram);
+    SyncHistogramFlags();
+}
+
+bool _Answer::SetScreenShot(const std::vector<char>& bytes) {
+    ScreenShot = bytes;
+    return true;
+}
+
+bool operator==(const _Answer& a, const _Answer& b) {
+    return static_cast<const _OptQuestion&>(a) == static_cast<const _OptQuestion&>(b) &&
+           static_cast<const _Histogram&>(a) == static_cast<const _Histogram&>(b) &&
+           _Answer::OwnFields(a) == _Answer::OwnFields(b);
+}

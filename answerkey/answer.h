@@ -1,0 +1,141 @@
+// The answer key of one question: its options, the histogram of the responses
+// received, and the grading data (correct responses, points, numeric
+// tolerances, confidence gains, output style of the one-line text form).
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "accessors.h"
+#include "enums.h"
+#include "histogram.h"
+#include "optquestion.h"
+#include "transmission.h"
+
+// Output styles of the key's one-line text form. The stored forms 0 to 4 know
+// the first three.
+#define QX_ENUM_OutputStyleV0(X, A)                                  \
+    X(A, OS_FULL, Full, 0, "Full")                                   \
+    X(A, OS_CORRECTONLY, CorrectOnly, 1, "Correct Only")             \
+    X(A, OS_CORRECTNOPOINTS, CorrectNoPoints, 2, "Correct No Points")
+#define QX_ENUM_OutputStyle(X, A) \
+    QX_ENUM_OutputStyleV0(X, A)   \
+    X(A, OS_DEBUG, Debug, 3, "DEBUG")
+QX_ENUMERATION(OutputStyle)
+QX_ENUM_TABLE(OutputStyleV0)
+
+class _Answer : public _OptQuestion, public _Histogram {
+public:
+    // Multipliers by confidence level.
+    using GainMap = std::map<int32_t, float>;
+
+    bool Coupled = true;
+    bool Graded = false;
+    float CorrectPoints = DefaultCorrectPoints();
+    float IncorrectPoints = DefaultIncorrectPoints();
+    bool Ignore = false;
+    std::map<std::string, float> Points;
+    std::map<std::string, bool> CorrectFlags;
+    std::map<std::string, float> NumericTolerances;
+    int32_t ClassKey = 0;
+    uint32_t QuestionNumber = 0;
+    int32_t OutputStyle = OS_CORRECTNOPOINTS;
+    bool IgnoreConfidence = true;
+    GainMap CorrectGains;
+    GainMap IncorrectGains;
+    std::vector<char> ScreenShot;
+
+    QX_BOOL_FIELD(Coupled)
+    QX_BOOL_FIELD(Graded)
+    QX_BOOL_FIELD(Ignore)
+    QX_FIELD(ClassKey)
+    QX_FIELD(QuestionNumber)
+    QX_ENUM_FIELD(OutputStyle, OutputStyle)
+    QX_BOOL_FIELD(IgnoreConfidence)
+
+    // The own fields in declaration order (copied and compared in this order).
+    template <class Self>
+    static auto OwnFields(Self& s) {
+        return std::tie(s.Coupled, s.Graded, s.CorrectPoints, s.IncorrectPoints, s.Ignore, s.Points,
+                        s.CorrectFlags, s.NumericTolerances, s.ClassKey, s.QuestionNumber, s.OutputStyle,
+                        s.IgnoreConfidence, s.CorrectGains, s.IncorrectGains, s.ScreenShot);
+    }
+
+    _Answer();
+    _Answer(const _Answer& other);
+    _Answer& operator=(const _Answer& other);
+    ~_Answer() override;
+
+    // Assign is not overridden: through either base it copies that base's
+    // part only. Both are visible here so a caller picks the part by type.
+    using _OptQuestion::Assign;
+    using _Histogram::Assign;
+
+    static void SetDefaultCorrectGains(GainMap& gains);
+    static void SetDefaultIncorrectGains(GainMap& gains);
+    static constexpr float DefaultCorrectPoints() { return 3.0f; }
+    static constexpr float DefaultIncorrectPoints() { return 1.0f; }
+
+    float GetCorrectPoints() const { return CorrectPoints; }
+    float GetIncorrectPoints() const { return IncorrectPoints; }
+
+    _OptQuestion& SetOptQuestion(const _OptQuestion& options);
+    void SetOptQuestionAndReset(const _OptQuestion& options);
+    _OptQuestion& GetOptQuestion() { return *this; }
+    const _OptQuestion& GetOptQuestion() const { return *this; }
+    _Histogram& GetHistogram() { return *this; }
+    const _Histogram& GetHistogram() const { return *this; }
+    void SetHistogram(const _Histogram& histogram);
+    std::vector<char>& GetScreenShot() { return ScreenShot; }
+    const std::vector<char>& GetScreenShot() const { return ScreenShot; }
+    bool SetScreenShot(const std::vector<char>& bytes);
+
+    // The XML readers test the version attribute themselves.
+    template <class Attributes>
+    void ReadAttributes(const Attributes&) {}
+
+    // --- grading ---
+    double GetNumericAnswer() const;
+    double GetNumericTolerance() const;
+    double GetUpperLimit() const;
+    double GetLowerLimit() const;
+    bool IsInRange(const std::string& response) const;
+    bool HasCorrectAnswer() const;
+    bool IsCorrect(const std::string& response) const;
+    bool IsIncorrect(const std::string& response) const;
+    float PointsFor(const std::string& response) const;
+    float MaxPoints() const;
+    void Grade(_Transmission& transmission);
+
+    // --- editing ---
+    void SetCorrectPoints(float points);
+    void SetIncorrectPoints(float points);
+    bool SetCorrectGain(int32_t level, float multiplier);
+    bool SetIncorrectGain(int32_t level, float multiplier);
+    void AddAnswer(const std::string& response, float points, bool correct, double tolerance);
+    void SetPoints(const std::string& response, float points);
+    void SetCorrect(const std::string& response);
+    void SetIncorrect(const std::string& response);
+    void SetNumericTolerance(const std::string& response, double tolerance);
+    void ResetPoints();
+    void ClearAnswers();
+    void MarkAllCorrect();
+    void MarkAllIncorrect();
+    void SyncHistogramFlags();
+    void SetCorrectAnswer(const std::string& response);
+    bool ParseAnswerSpec(const std::string& spec);
+
+private:
+    std::string KeyOf(const std::string& response) const;
+    bool IsNumericQuestion() const;
+    bool IsFillInQuestion() const;
+    void ListResponse(const std::string& key);
+    void MarkResponse(const std::string& response, bool correct);
+    void MarkAll(bool correct);
+    void RewriteCoupledPoints(float points, bool correct);
+};
+
+bool operator==(const _Answer& a, const _Answer& b);

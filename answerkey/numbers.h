@@ -1,0 +1,10 @@
+// Narrowing of doubles to the key's 32-bit floats.
+#pragma once
+
+namespace ak {
+
+// A double narrowed to float; beyond the float range it becomes +-infinity
+// (a plain conversion would be undefined there). NaN stays NaN.
+float NarrowToFloat(double value);
+
+}  // namespace ak

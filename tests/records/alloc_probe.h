@@ -1,0 +1,14 @@
+// Records the largest single allocation made through operator new, so tests
+// can show that reading a huge stored length or count allocates only for the
+// bytes that actually arrive.
+#pragma once
+
+#include <cstddef>
+
+namespace testutil {
+
+// Largest request seen since the last ResetLargestAllocation().
+std::size_t LargestAllocation();
+void ResetLargestAllocation();
+
+}  // namespace testutil

@@ -1,0 +1,473 @@
+#include "xmlstream.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::string N(const XmlString& s) { return XmlNarrow(s); }
+
+// Reads the whole document as a compact trace of what the pull operations see:
+// "<name a=v>" for start tags, "</name>" for end tags, "[text]" for non-blank
+// character data, "!" when the stream failed.
+std::string Trace(XmlInputStream& in) {
+    std::string out;
+    for (int guard = 0; guard < 10000; ++guard) {
+        std::string text;
+        if (XmlReadText(in, text) && text.find_first_not_of(" \t\r\n") != std::string::npos)
+            out += "[" + text + "]";
+        if (XmlNextIsStartTag(in)) {
+            XmlString name;
+            XmlAttributeSet attrs;
+            EXPECT_TRUE(XmlReadStartTag(in, name, attrs));
+            out += "<" + N(name);
+            for (const XmlAttribute& a : attrs.items) out += " " + N(a.name) + "=" + N(a.value);
+            out += ">";
+        } else if (XmlNextIsEndTag(in)) {
+            XmlString name;
+            EXPECT_TRUE(XmlReadEndTag(in, name));
+            out += "</" + N(name) + ">";
+        } else {
+            break;
+        }
+    }
+    if (in.fail()) out += "!";
+    return out;
+}
+
+std::string TraceOf(const std::string& doc, const std::string& encoding = "UTF-8") {
+    XmlInputStream in;
+    EXPECT_TRUE(XmlOpenInputString(in, doc, encoding));
+    XmlSkipProlog(in);
+    return Trace(in);
+}
+
+TEST(XmlText, WidenAndNarrow) {
+    EXPECT_EQ(XmlWiden(std::string("a\xE9\xFF", 3)), XmlString(u"a\u00E9\u00FF"));
+    struct Case {
+        XmlString wide;
+        std::string narrow;
+    } cases[] = {
+        {u"plain", "plain"},
+        {u"\u00E9\u0080", "\xE9\x80"},
+        {u"\u03C0r\u00B2", "&#960;r\xB2"},
+        {u"x\U0001F600y", "x&#128512;y"},  // one reference for the pair
+        {XmlString(1, XmlChar(0xD800)) + u"z", "&#55296;z"},  // a lone surrogate is kept as its code
+        {u"", ""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(XmlNarrow(c.wide), c.narrow) << c.narrow;
+}
+
+TEST(XmlInput, IndentedDocumentReadsLikeCompactOne) {
+    const std::string compact = "<r a=\"1\"><x>one</x><e/><y k=\"v\" j='w'>two</y></r>";
+    const std::string indented =
+        "<?xml version=\"1.0\"?>\n<!-- head -->\n<?pi x?>\n<!DOCTYPE r>\n"
+        "<r a=\"1\">\n  <x>one</x>\n  <e/>\n  <y k=\"v\" j='w'>two</y>\n</r>\n";
+    const std::string expected = "<r a=1><x>[one]</x><e></e><y k=v j=w>[two]</y></r>";
+    EXPECT_EQ(TraceOf(compact), expected);
+    EXPECT_EQ(TraceOf(indented), expected);
+}
+
+TEST(XmlInput, CharacterDataResolvedAndNarrowed) {
+    XmlInputStream in;
+    XmlOpenInputString(in, "<a>x<!--c-->y<?pi z?><![CDATA[<b>&amp;]]>&amp;&lt;&#233;&#960;&#x1F600;</a>");
+    XmlString name;
+    ASSERT_TRUE(XmlReadStartTag(in, name));
+    std::string text;
+    ASSERT_TRUE(XmlReadText(in, text));
+    EXPECT_EQ(text, "xy<b>&amp;&<\xE9&#960;&#128512;");
+    EXPECT_TRUE(XmlNextIsEndTag(in));
+
+    XmlOpenInputString(in, "<a>p&#960;q&#x1F600;</a>");
+    XmlReadStartTag(in, name);
+    XmlString wide;
+    ASSERT_TRUE(XmlReadContent(in, wide));
+    EXPECT_EQ(wide, XmlString(u"p\u03C0q\U0001F600"));
+    XmlString end;
+    EXPECT_TRUE(XmlReadEndTag(in, end));
+    EXPECT_EQ(end, u"a");
+    EXPECT_FALSE(XmlNextIsStartTag(in));
+    EXPECT_FALSE(XmlNextIsEndTag(in));
+    EXPECT_TRUE(in.good());
+}
+
+TEST(XmlInput, ReadsThatFindNothingConsumeNothing) {
+    XmlInputStream in;
+    XmlOpenInputString(in, "<r>text<c/></r>");
+    XmlString name;
+    ASSERT_TRUE(XmlReadStartTag(in, name));
+    EXPECT_FALSE(XmlSkipEndTag(in));  // a start tag comes first
+    EXPECT_FALSE(XmlReadEndTag(in, name));
+    std::string text;
+    ASSERT_TRUE(XmlReadText(in, text));
+    EXPECT_EQ(text, "text");
+    ASSERT_TRUE(XmlReadText(in, text));  // a tag comes next: empty text
+    EXPECT_EQ(text, "");
+    ASSERT_TRUE(XmlReadStartTag(in, name));
+    EXPECT_EQ(name, u"c");
+    EXPECT_FALSE(XmlReadStartTag(in, name));
+    EXPECT_EQ(name, u"c");
+    EXPECT_TRUE(XmlSkipEndTag(in));
+    EXPECT_TRUE(XmlSkipEndTag(in));
+    EXPECT_FALSE(XmlSkipEndTag(in));
+    EXPECT_TRUE(in.good());
+}
+
+TEST(XmlInput, SkippingElementsAndContent) {
+    XmlInputStream in;
+    XmlOpenInputString(in, "<r><a>x<b><c/>y</b>z</a> t <d/><e>keep</e></r>");
+    XmlString name;
+    XmlReadStartTag(in, name);
+    EXPECT_TRUE(XmlSkipElement(in));  // a with its children
+    XmlReadStartTagNs(in, name, name);
+    EXPECT_EQ(name, u"");  // no namespace
+    XmlString local, ns;
+    ASSERT_TRUE(XmlReadStartTagNs(in, local, ns));
+    EXPECT_EQ(local, u"d");  // the text before it was dropped; d is still pending
+    ASSERT_TRUE(XmlReadStartTag(in, name));
+    EXPECT_EQ(name, u"d");
+    XmlSkipEndTag(in);
+    ASSERT_TRUE(XmlReadStartTag(in, name));
+    std::string text;
+    XmlReadText(in, text);
+    EXPECT_EQ(text, "keep");
+    XmlSkipEndTag(in);
+
+    XmlOpenInputString(in, "<r>one<a><b/></a>two<c>3</c>three</r>");
+    XmlReadStartTag(in, name);
+    XmlSkipContent(in);
+    EXPECT_TRUE(XmlNextIsEndTag(in));
+    EXPECT_TRUE(XmlReadEndTag(in, name));
+    EXPECT_EQ(name, u"r");
+}
+
+TEST(XmlInput, NamespacesAndPrefixes) {
+    XmlInputStream in;
+    XmlOpenInputString(in, "<q:r xmlns:q=\"urn:q\" q:a=\"1\" b=\"2\"/>");
+    XmlString name, ns;
+    ASSERT_TRUE(XmlReadStartTagNs(in, name, ns));
+    EXPECT_EQ(name, u"r");
+    EXPECT_EQ(ns, u"urn:q");
+    EXPECT_EQ(XmlPrefixOfNamespace(in, u"urn:q"), u"q");
+    XmlAttributeSet attrs;
+    ASSERT_TRUE(XmlReadStartTag(in, name, attrs));
+    EXPECT_EQ(XmlGetAttribute(attrs, u"urn:q", u"a"), u"1");
+    EXPECT_EQ(XmlGetAttribute(attrs, "a"), u"");  // not in the empty namespace
+    EXPECT_EQ(XmlGetAttribute(attrs, "b"), u"2");
+    EXPECT_EQ(XmlFindAttribute(attrs, u"", u"c"), nullptr);
+    ASSERT_NE(XmlFindAttribute(attrs, u"", u"b"), nullptr);
+}
+
+TEST(XmlInput, MalformedInputKeepsWhatCameBefore) {
+    XmlInputStream in;
+    XmlOpenInputString(in, "<r>\n<a>1</a>\n<b>2</b>\n<c>3</r>\n<d/>");
+    EXPECT_EQ(Trace(in), "<r><a>[1]</a><b>[2]</b><c>[3]!");
+    EXPECT_TRUE(XmlHasError(in));
+    EXPECT_EQ(XmlErrorLine(in), 4);
+    EXPECT_FALSE(XmlErrorMessage(in).empty());
+    // Once failed, every test answers false and reads leave targets alone.
+    EXPECT_FALSE(XmlNextIsStartTag(in));
+    EXPECT_FALSE(XmlNextIsEndTag(in));
+    std::string text = "old";
+    EXPECT_FALSE(XmlReadText(in, text));
+    EXPECT_EQ(text, "old");
+
+    const struct {
+        const char* doc;
+        const char* trace;
+    } cases[] = {
+        {"<r><a>1</a><b x=1>2</b></r>", "<r><a>[1]</a>!"},      // unquoted attribute
+        {"<r><a>1</a>&bad;</r>", "<r><a>[1]</a>!"},              // undeclared entity
+        {"<r><a>1</a>", "<r><a>[1]</a>!"},                       // cut short
+        {"<r/><r/>", "<r></r>!"},                                 // content after the root
+        {"", "!"},                                                // empty document
+        {"<r>\xFF\xFE</r>", "<r>!"},                              // not UTF-8
+    };
+    for (const auto& c : cases) EXPECT_EQ(TraceOf(c.doc), c.trace) << c.doc;
+}
+
+TEST(XmlInput, ErrorAheadOfTheReaderIsReportedWhenMet) {
+    // The parser may meet the fault while tokens before it are still unread;
+    // the stream stays good until they are used up.
+    XmlInputStream in;
+    XmlOpenInputString(in, "<r><a>1</a><b>");
+    XmlString name;
+    ASSERT_TRUE(XmlReadStartTag(in, name));
+    EXPECT_TRUE(in.good());
+    ASSERT_TRUE(XmlReadStartTag(in, name));
+    EXPECT_EQ(name, u"a");
+}
+
+TEST(XmlInput, Encodings) {
+    // ISO-8859-1 declared: the byte E9 is U+00E9.
+    EXPECT_EQ(TraceOf("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><a>caf\xE9</a>"), "<a>[caf\xE9]</a>");
+    // UTF-8 with and without a byte-order mark.
+    EXPECT_EQ(TraceOf("\xEF\xBB\xBF<a>caf\xC3\xA9 \xCF\x80</a>"), "<a>[caf\xE9 &#960;]</a>");
+    // The caller's encoding applies to a document that declares none...
+    EXPECT_EQ(TraceOf("<a>caf\xE9</a>", "ISO-8859-1"), "<a>[caf\xE9]</a>");
+    // ...but not over its own declaration or byte-order mark.
+    EXPECT_EQ(TraceOf("<?xml version=\"1.0\" encoding=\"UTF-8\"?><a>\xC3\xA9</a>", "ISO-8859-1"), "<a>[\xE9]</a>");
+    EXPECT_EQ(TraceOf("\xEF\xBB\xBF<a>\xC3\xA9</a>", "ISO-8859-1"), "<a>[\xE9]</a>");
+
+    // UTF-16 with a byte-order mark, both byte orders.
+    auto utf16 = [](const std::u16string& text, bool bigEndian) {
+        std::string bytes = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
+        for (char16_t c : text) {
+            char hi = static_cast<char>(c >> 8), lo = static_cast<char>(c & 0xFF);
+            bytes += bigEndian ? hi : lo;
+            bytes += bigEndian ? lo : hi;
+        }
+        return bytes;
+    };
+    const std::u16string doc = u"<?xml version=\"1.0\" encoding=\"UTF-16\"?><a k=\"\u00E9\">\u03C0\u00E9</a>";
+    EXPECT_EQ(TraceOf(utf16(doc, false)), "<a k=\xE9>[&#960;\xE9]</a>");
+    EXPECT_EQ(TraceOf(utf16(doc, true)), "<a k=\xE9>[&#960;\xE9]</a>");
+
+    // An encoding that is unknown fails cleanly.
+    EXPECT_EQ(TraceOf("<?xml version=\"1.0\" encoding=\"X-NO-SUCH\"?><a/>"), "!");
+}
+
+TEST(XmlInput, ExternalEntitiesAndDtdsAreNeverLoaded) {
+    const std::string path = std::string(QX_TEST_DATA) + "/records/secret.txt";
+    // An external general entity: its text never arrives.
+    XmlInputStream in;
+    XmlOpenInputString(in, "<!DOCTYPE r [<!ENTITY x SYSTEM \"file://" + path + "\">]><r>a&x;b</r>");
+    std::string trace = Trace(in);
+    EXPECT_EQ(trace.find("SECRET"), std::string::npos) << trace;
+
+    // An external DTD with default attributes and entities is not read.
+    XmlOpenInputString(in, "<!DOCTYPE r SYSTEM \"file://" + path + "\"><r>x</r>");
+    trace = Trace(in);
+    EXPECT_EQ(trace.find("SECRET"), std::string::npos) << trace;
+
+    // A parameter entity pulling in an external file.
+    XmlOpenInputString(in, "<!DOCTYPE r [<!ENTITY % p SYSTEM \"file://" + path + "\"> %p;]><r>x</r>");
+    trace = Trace(in);
+    EXPECT_EQ(trace.find("SECRET"), std::string::npos) << trace;
+
+    // Network addresses are refused as well (no connection is attempted).
+    XmlOpenInputString(in, "<!DOCTYPE r [<!ENTITY x SYSTEM \"http://127.0.0.1:9/x\">]><r>a&x;b</r>");
+    Trace(in);
+}
+
+TEST(XmlInput, InternalEntitiesExpand) {
+    EXPECT_EQ(TraceOf("<!DOCTYPE r [<!ENTITY e \"hello\">]><r>&e; world</r>"), "<r>[hello world]</r>");
+}
+
+TEST(XmlInput, EntityBombStopsWithAnError) {
+    // Each level references the one before ten times: 64 * 10^12 bytes.
+    std::string doc;
+    doc = "<!DOCTYPE r [<!ENTITY a0 \"" + std::string(64, 'x') + "\">";
+    for (int i = 1; i <= 12; ++i) {
+        std::string refs;
+        for (int k = 0; k < 10; ++k) refs += "&a" + std::to_string(i - 1) + ";";
+        doc += "<!ENTITY a" + std::to_string(i) + " \"" + refs + "\">";
+    }
+    doc += "]><r>&a12;</r>";
+    XmlInputStream in;
+    XmlOpenInputString(in, doc);
+    XmlString name;
+    std::string text;
+    XmlReadStartTag(in, name);
+    XmlReadText(in, text);
+    EXPECT_LT(text.size(), 100u * 1024 * 1024);
+    EXPECT_TRUE(in.fail());
+    EXPECT_TRUE(XmlHasError(in));
+}
+
+TEST(XmlInput, ReadingIsIncremental) {
+    // A document far larger than the parser's chunk: the look-ahead held by
+    // the stream stays small while it is read element by element.
+    std::string doc = "<list>";
+    for (int i = 0; i < 80000; ++i) doc += "<item n=\"" + std::to_string(i) + "\">some text of the item</item>\n";
+    doc += "</list>";
+    XmlInputStream in;
+    XmlOpenInputString(in, doc);
+    XmlString name;
+    ASSERT_TRUE(XmlReadStartTag(in, name));
+    std::size_t most = 0, count = 0;
+    while (XmlNextIsStartTag(in)) {
+        XmlAttributeSet attrs;
+        XmlReadStartTag(in, name, attrs);
+        std::string text;
+        XmlReadText(in, text);
+        XmlSkipEndTag(in);
+        most = std::max(most, xml::BufferedBytes(in));
+        ++count;
+    }
+    EXPECT_TRUE(XmlSkipEndTag(in));
+    EXPECT_EQ(count, 80000u);
+    EXPECT_LT(most, 1024u * 1024);
+    EXPECT_GT(doc.size(), 3u * 1024 * 1024);
+}
+
+TEST(XmlInput, FilesOpenAndClose) {
+    XmlInputStream in;
+    EXPECT_FALSE(XmlOpenInputFile(in, "/nonexistent/dir/file.xml", "UTF-8"));
+    EXPECT_FALSE(XmlIsOpen(in));
+    EXPECT_TRUE(in.fail());
+    EXPECT_FALSE(XmlNextIsStartTag(in));
+
+    XmlInputStream never;
+    EXPECT_FALSE(XmlIsOpen(never));
+    EXPECT_FALSE(XmlNextIsStartTag(never));
+    std::string text;
+    EXPECT_FALSE(XmlReadText(never, text));
+
+    const std::string path = std::string(QX_TEST_DATA) + "/records/small.xml";
+    ASSERT_TRUE(XmlOpenInputFile(in, path, "UTF-8", std::ios_base::in));
+    EXPECT_TRUE(XmlIsOpen(in));
+    XmlSkipProlog(in);
+    EXPECT_EQ(Trace(in), "<QUESTIONLIST label=L><QUESTION><BODY>[What is \xE9?]</BODY></QUESTION></QUESTIONLIST>");
+    XmlCloseFile(in);
+    EXPECT_FALSE(XmlIsOpen(in));
+    EXPECT_FALSE(XmlNextIsStartTag(in));
+}
+
+TEST(XmlInput, PushedBackStartTagReadsAgain) {
+    XmlInputStream in;
+    XmlOpenInputString(in, "<Answer v=\"7\" w=\"a&amp;&quot;b\"><x>1</x></Answer>");
+    XmlString name;
+    XmlAttributeSet attrs;
+    ASSERT_TRUE(XmlReadStartTag(in, name, attrs));
+
+    // As a whole tag.
+    XmlPutBackStartTag(in, name, attrs);
+    XmlString again;
+    XmlAttributeSet attrsAgain;
+    ASSERT_TRUE(XmlNextIsStartTag(in));
+    ASSERT_TRUE(XmlReadStartTag(in, again, attrsAgain));
+    EXPECT_EQ(again, u"Answer");
+    EXPECT_EQ(XmlGetAttribute(attrsAgain, "v"), u"7");
+    EXPECT_EQ(XmlGetAttribute(attrsAgain, "w"), u"a&\"b");
+
+    // Character by character, last pushed read first, then as a string.
+    const XmlString tag = u"<Answer v=\"7\">";
+    for (auto it = tag.rbegin(); it != tag.rend(); ++it) XmlPutBackChar(in, *it);
+    ASSERT_TRUE(XmlReadStartTag(in, again, attrsAgain));
+    EXPECT_EQ(XmlGetAttribute(attrsAgain, "v"), u"7");
+    XmlPutBackString(in, u"<Answer>");
+    XmlPutBackString(in, u"pre");
+    std::string text;
+    XmlReadText(in, text);
+    EXPECT_EQ(text, "pre");
+    ASSERT_TRUE(XmlReadStartTag(in, again));
+    EXPECT_EQ(again, u"Answer");
+
+    // The rest of the document follows as before.
+    EXPECT_EQ(Trace(in), "<x>[1]</x></Answer>");
+}
+
+TEST(XmlInput, MarkupTextKeepsChildElements) {
+    const struct {
+        const char* doc;
+        const char* text;
+    } cases[] = {
+        {"<BODY>What is <b>2+2</b>?</BODY>", "What is <b>2+2</b>?"},
+        {"<BODY>a<br/>b<i x=\"1&amp;&quot;\">c<u>d</u></i>&amp;&lt;&gt;</BODY>",
+         "a<br/>b<i x=\"1&amp;&quot;\">c<u>d</u></i>&amp;&lt;&gt;"},
+        {"<BODY><a name=\"x\"></a>\xCF\x80\xC3\xA9</BODY>", "<a name=\"x\"></a>&#960;\xE9"},
+        {"<BODY>plain</BODY>", "plain"},
+        {"<BODY></BODY>", ""},
+    };
+    for (const auto& c : cases) {
+        XmlInputStream in;
+        XmlOpenInputString(in, std::string("<r>") + c.doc + "<next/></r>");
+        XmlString name;
+        XmlReadStartTag(in, name);
+        XmlReadStartTag(in, name);
+        std::string text;
+        ASSERT_TRUE(XmlReadMarkupText(in, text));
+        EXPECT_EQ(text, c.text) << c.doc;
+        XmlReadEndTag(in, name);
+        EXPECT_EQ(name, u"BODY");
+        ASSERT_TRUE(XmlReadStartTag(in, name));
+        EXPECT_EQ(name, u"next");
+    }
+}
+
+TEST(XmlInput, Attachments) {
+    XmlInputStream in;
+    XmlOpenInputString(in, "<r/>");
+    XmlAttachments(in)[u"00000003.jpg"] = {'a', 'b'};
+    EXPECT_EQ(XmlFindAttachment(in, u"00000003.jpg"), (std::vector<char>{'a', 'b'}));
+    EXPECT_TRUE(XmlFindAttachment(in, u"../../etc/passwd").empty());
+}
+
+// --- output ------------------------------------------------------------------
+
+TEST(XmlOutput, TagsAttributesAndCharacters) {
+    XmlOutputStream out;
+    XmlOpenOutputString(out);
+    XmlAttributeSet attrs;
+    XmlSetAttribute(attrs, u"", u"a", u"x&y<z>\"q'\t\n\r");
+    XmlSetAttribute(attrs, u"", u"b", XmlString(u"c\u0001d\u00E9"));
+    XmlSetAttribute(attrs, u"", u"a", u"1&");  // replaces
+    XmlWriteStartTag(out, u"r", attrs);
+    XmlWriteStartTag(out, u"t", XmlAttributeSet(), u"p");
+    for (XmlChar c : XmlString(u"<\u00E9\u03C0\u0002\U0001F600")) XmlPutChar(out, c);
+    XmlPutChar(out, XmlChar(0xD800));  // a lone surrogate
+    XmlPutCharRef(out, 38);
+    XmlWriteEndTag(out);
+    XmlWriteEndTag(out, u"r");
+    EXPECT_TRUE(out.good());
+    EXPECT_EQ(XmlOutputText(out),
+              "<r a=\"1&amp;\" b=\"c d\xC3\xA9\"><p:t><\xC3\xA9\xCF\x80 \xF0\x9F\x98\x80 &#38;</p:t></r>");
+}
+
+TEST(XmlOutput, AttributeValuesReadBackAsWritten) {
+    const XmlString values[] = {u"x&y<z>\"q'", u"tab\tline\nret\r", u"", u"\u00E9\u03C0\U0001F600", u"  two  spaces "};
+    for (const XmlString& v : values) {
+        XmlOutputStream out;
+        XmlOpenOutputString(out);
+        XmlAttributeSet attrs;
+        XmlSetAttribute(attrs, u"", u"k", v);
+        XmlWriteStartTag(out, u"e", attrs);
+        XmlWriteEndTag(out);
+        XmlInputStream in;
+        XmlOpenInputString(in, XmlOutputText(out));
+        XmlString name;
+        XmlAttributeSet back;
+        ASSERT_TRUE(XmlReadStartTag(in, name, back)) << XmlOutputText(out);
+        EXPECT_EQ(XmlGetAttribute(back, u"k"), v) << XmlOutputText(out);
+    }
+}
+
+TEST(XmlOutput, AttachmentNamesCountPerStream) {
+    XmlOutputStream out;
+    XmlOpenOutputString(out);
+    EXPECT_EQ(XmlStoreAttachment(out, {}, "jpg"), u"00000000.jpg");
+    EXPECT_EQ(XmlStoreAttachment(out, {'x'}, "png"), u"00000001.png");
+    EXPECT_EQ(XmlAttachments(out).size(), 2u);
+    EXPECT_EQ(XmlAttachments(out)[u"00000001.png"], std::vector<char>{'x'});
+    EXPECT_TRUE(XmlAttachments(out)[u"00000000.jpg"].empty());
+    XmlOutputStream other;
+    XmlOpenOutputString(other);
+    EXPECT_EQ(XmlStoreAttachment(other, {}, "jpg"), u"00000000.jpg");
+}
+
+TEST(XmlOutput, FileOutputReadsBack) {
+    const std::string path = testing::TempDir() + "xmlstream_out.xml";
+    XmlOutputStream out;
+    ASSERT_TRUE(XmlOpenOutputFile(out, path));
+    XmlWriteStartTag(out, u"r");
+    XmlPutChar(out, u'\u00E9');
+    XmlWriteEndTag(out);
+    EXPECT_TRUE(XmlCloseOutput(out));
+    XmlInputStream in;
+    ASSERT_TRUE(XmlOpenInputFile(in, path));
+    EXPECT_EQ(Trace(in), "<r>[\xE9]</r>");
+    std::remove(path.c_str());
+
+    XmlOutputStream bad;
+    EXPECT_FALSE(XmlOpenOutputFile(bad, "/nonexistent/dir/x.xml"));
+    EXPECT_TRUE(bad.fail());
+    XmlWriteStartTag(bad, u"r");  // writes nothing, no crash
+    EXPECT_FALSE(XmlCloseOutput(bad));
+}
+
+}  // namespace
