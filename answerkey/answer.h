@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <map>
+#include <ostream>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -139,3 +140,8 @@ private:
 };
 
 bool operator==(const _Answer& a, const _Answer& b);
+
+// The key as one line of text in its output style (no line end). The target's
+// formatting state applies to the items; its field width to the whole line.
+std::ostream& WriteText(std::ostream& out, const _Answer& key);
+std::ostream& operator<<(std::ostream& out, const _Answer& key);

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "accessors.h"
+#include "binio.h"
 
 class AnswerChoice {
 public:
@@ -44,6 +45,15 @@ public:
     void SetCorrectOn() { correct = true; }
     void MarkIncorrect() { correct = false; }
     void SetCorrectOff() { correct = false; }
+
+    // Binary form: a version byte, then every field in declaration order.
+    static constexpr uint8_t kBinaryVersion = 0;
+    template <class Self, class Ar>
+    static void BinaryFields(Self& self, Ar& ar) {
+        ar(self.key)(self.text)(self.correct)(self.image)(self.font)(self.label)(self.fontSize)(
+            self.tolerance)(self.points);
+    }
+    QX_BINARY_FORM()
 
     // The choice as a cell of the question page.
     std::string RenderHtml() const;

@@ -4,8 +4,8 @@
 //
 // Every element is written byte by byte in little-endian order whatever the
 // host: 32-bit integers, IEEE floats and doubles, one byte per bool, strings
-// and byte vectors as a uint32 count followed by the bytes, sets and maps as
-// a uint32 count followed by their elements.
+// and byte vectors as a uint32 count followed by the bytes, sets, maps and
+// other vectors as a uint32 count followed by their elements.
 //
 // A record opts in by providing
 //   static constexpr uint8_t kBinaryVersion = N;        // its own form
@@ -32,6 +32,7 @@
 #include <set>
 #include <string>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 static_assert(std::numeric_limits<float>::is_iec559 && sizeof(float) == 4,
@@ -149,6 +150,12 @@ template <class T>
 struct IsSet : std::false_type {};
 template <class K, class C, class A>
 struct IsSet<std::set<K, C, A>> : std::true_type {};
+
+// Sequences of records or strings; a vector of char is a byte run instead.
+template <class T>
+struct IsSequence : std::false_type {};
+template <class T, class A>
+struct IsSequence<std::vector<T, A>> : std::bool_constant<!std::is_same_v<T, char>> {};
 
 template <class T>
 struct IsMap : std::false_type {};
@@ -306,7 +313,7 @@ private:
         } else if constexpr (std::is_same_v<T, std::vector<char>>) {
             Put(static_cast<uint32_t>(value.size()));
             if (!value.empty()) sink_.PutBytes(value.data(), value.size());
-        } else if constexpr (IsSet<T>::value) {
+        } else if constexpr (IsSet<T>::value || IsSequence<T>::value) {
             Put(static_cast<uint32_t>(value.size()));
             for (const auto& element : value) Put(element);
         } else if constexpr (IsMap<T>::value) {
@@ -383,6 +390,18 @@ private:
                 Get(element);
                 if (!source_.ok()) break;
                 value.insert(element);
+            }
+        } else if constexpr (IsSequence<T>::value) {
+            // Elements are read into a temporary and appended in turn; the
+            // element whose read fails is not appended and ends the reading.
+            value.clear();
+            uint32_t count = 0;
+            Get(count);
+            for (uint32_t i = 0; i < count && source_.ok(); ++i) {
+                typename T::value_type element{};
+                Get(element);
+                if (!source_.ok()) break;
+                value.push_back(std::move(element));
             }
         } else if constexpr (IsMap<T>::value) {
             value.clear();
@@ -485,4 +504,21 @@ std::ostream& WriteRecord(const R& rec, std::ostream& stream) {
     VIRTUAL bool WriteFile(FILE* file) const { return ::bin::WriteRecord(*this, file); } \
     VIRTUAL std::ostream& WriteStream(std::ostream& stream) const {                   \
         return ::bin::WriteRecord(*this, stream);                                     \
+    }
+
+// The same four members declared only, for a record whose older form is
+// declared after it (in a header of its own); QX_BINARY_FORM_DEFINE(Class)
+// then defines them in a source file that sees the older form complete.
+#define QX_BINARY_FORM_DECLARED()                                  \
+    bool ReadFile(FILE* file);                                     \
+    std::istream& ReadStream(std::istream& stream);                \
+    bool WriteFile(FILE* file) const;                              \
+    std::ostream& WriteStream(std::ostream& stream) const;
+
+#define QX_BINARY_FORM_DEFINE(CLASS)                                                            \
+    bool CLASS::ReadFile(FILE* file) { return ::bin::ReadRecord(*this, file); }                  \
+    std::istream& CLASS::ReadStream(std::istream& stream) { return ::bin::ReadRecord(*this, stream); } \
+    bool CLASS::WriteFile(FILE* file) const { return ::bin::WriteRecord(*this, file); }          \
+    std::ostream& CLASS::WriteStream(std::ostream& stream) const {                              \
+        return ::bin::WriteRecord(*this, stream);                                               \
     }

@@ -99,10 +99,14 @@ bool ValueAt(Table t, int index, int32_t& value);
 
 // --- question options ---------------------------------------------------------
 
+// The three question types that every form knows.
+#define QX_ENUM_QuestionTypeV1(X, A)                                          \
+    X(A, QT_MULTIPLE_CHOICE, MultipleChoice, 0, "Multiple Choice")            \
+    X(A, QT_TRUE_FALSE, TrueFalse, 1, "True False")                           \
+    X(A, QT_YES_NO_ABSTAIN, YesNoAbstain, 2, "Yes No Abstain")
+
 #define QX_ENUM_QuestionType(X, A)                                                        \
-    X(A, QT_MULTIPLE_CHOICE, MultipleChoice, 0, "Multiple Choice")                        \
-    X(A, QT_TRUE_FALSE, TrueFalse, 1, "True False")                                       \
-    X(A, QT_YES_NO_ABSTAIN, YesNoAbstain, 2, "Yes No Abstain")                            \
+    QX_ENUM_QuestionTypeV1(X, A)                                                          \
     X(A, QT_FILL_IN_THE_BLANK, FillInTheBlank, 3, "Fill in the blank")                    \
     X(A, QT_FILL_IN_THE_BLANK_NUMERIC, FillInTheBlankNumeric, 4, "Fill in the blank - Numeric")
 QX_ENUMERATION(QuestionType)
@@ -136,17 +140,10 @@ QX_ENUMERATION(CsvLayout)
 // multiple-choice responses as an enumeration; versions 1 to 3 know only the
 // first three question types.
 #define QX_ENUM_QuestionTypeV0(X, A)                                          \
-    X(A, QT_MULTIPLE_CHOICE, MultipleChoice, 0, "Multiple Choice")            \
-    X(A, QT_TRUE_FALSE, TrueFalse, 1, "True False")                           \
-    X(A, QT_YES_NO_ABSTAIN, YesNoAbstain, 2, "Yes No Abstain")                \
+    QX_ENUM_QuestionTypeV1(X, A)                                              \
     X(A, QT_FIB, Fib, 3, "Fill In The Blank Numerical")                       \
     X(A, QT_FIBTEXT, FibText, 4, "Fill In The Blank Text")
 QX_ENUM_TABLE(QuestionTypeV0)
-
-#define QX_ENUM_QuestionTypeV1(X, A)                                          \
-    X(A, QT_MULTIPLE_CHOICE, MultipleChoice, 0, "Multiple Choice")            \
-    X(A, QT_TRUE_FALSE, TrueFalse, 1, "True False")                           \
-    X(A, QT_YES_NO_ABSTAIN, YesNoAbstain, 2, "Yes No Abstain")
 QX_ENUM_TABLE(QuestionTypeV1)
 
 #define QX_ENUM_NumChoicesV0(X, A)                 \

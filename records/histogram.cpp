@@ -45,13 +45,6 @@ void MergeRow(_HistogramData& merged, const _HistogramData& row) {
 
 }  // namespace
 
-_Histogram& _Histogram::Assign(const _Histogram& other) {
-    if (this != &other) Data = other.Data;
-    return *this;
-}
-
-bool operator==(const _Histogram& a, const _Histogram& b) { return a.Data == b.Data; }
-
 uint32_t _Histogram::GetNumber(const std::string& key) const {
     return FigureOf(Data, key, &_HistogramData::Number);
 }
@@ -100,3 +93,40 @@ void _Histogram::MergeIncorrect() {
             MergeRow(Data[kIncorrect], entry.second);
     }
 }
+
+namespace {
+
+const xml::RecordForm<_Histogram>& HistogramForm() {
+    static const xml::RecordForm<_Histogram> form = xml::RecordForm<_Histogram>("Histogram").Child(
+        "Data",
+        [](XmlInputStream& in, _Histogram& h, const XmlAttributeSet&) {
+            h.Data.clear();
+            xml::ReadItems(in, "item", [&h](XmlInputStream& s, const XmlAttributeSet& attributes) {
+                _HistogramData row;
+                // An item without a row element keeps the default row, and its
+                // end tag stays for ReadItems.
+                if (FindChildElement(s, "HistogramData")) ReadXml(s, row);
+                h.Data[XmlNarrow(XmlGetAttribute(attributes, "key"))] = row;
+            });
+        },
+        [](XmlOutputStream& out, const _Histogram& h) {
+            XmlOpenElement(out, "Data");
+            for (const auto& entry : h.Data) {
+                XmlAttributeSet attributes;
+                XmlAddAttribute(attributes, "", "key", entry.first);
+                XmlOpenElement(out, "item", attributes);
+                WriteXml(out, entry.second);
+                XmlCloseElement(out);
+            }
+            XmlCloseElement(out);
+        });
+    return form;
+}
+
+}  // namespace
+
+XmlOutputStream& WriteXml(XmlOutputStream& out, const _Histogram& histogram) {
+    return HistogramForm().Write(out, histogram);
+}
+
+XmlInputStream& ReadXml(XmlInputStream& in, _Histogram& histogram) { return HistogramForm().Read(in, histogram); }

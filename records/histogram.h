@@ -6,8 +6,8 @@
 #include <string>
 
 #include "accessors.h"
-#include "binio.h"
 #include "histogramdata.h"
+#include "recordcopy.h"
 
 class _Histogram {
 public:
@@ -19,20 +19,9 @@ public:
     QX_STATIC_ENUM_FIELD(TextFormat, ExportFormat)
     QX_ENUM_CONVERTERS(static, ExportFormat, ExportFormat)
 
-    _Histogram() = default;
-    _Histogram(const _Histogram& other) { Assign(other); }
-    _Histogram& operator=(const _Histogram& other) { return Assign(other); }
-
-    virtual ~_Histogram() = default;
-    virtual _Histogram& Assign(const _Histogram& other);
-
-    static constexpr uint8_t kBinaryVersion = 0;
-    template <class Self, class Ar>
-    static void BinaryFields(Self& s, Ar& ar) {
-        ar.EmptyFirst(s.Data);
-        ar(s.Data);
-    }
-    QX_BINARY_FORM(virtual)
+    // Copies, comparison (same keys, equal rows) and the binary form: a count,
+    // then per row its key and the row in its own form.
+    QX_STORED_RECORD(_Histogram, 0, Data)
 
     // Figures of the row under `key`; 0, 0.0 or false when there is none.
     // None of these adds a row.
@@ -53,7 +42,14 @@ public:
 
     // Replaces every incorrect row by one row under the key "Incorrect".
     void MergeIncorrect();
+
+    // The element carries no attributes.
+    void ReadAttributes(const XmlAttributeSet&) {}
 };
 
-bool operator==(const _Histogram& a, const _Histogram& b);
-inline bool operator!=(const _Histogram& a, const _Histogram& b) { return !(a == b); }
+// <Histogram><Data><item key="...">(row)</item>...</Data></Histogram>, rows in
+// ascending key order. Reading empties Data when it meets "Data"; an item
+// without a row stores a default row under its key. The reader also works
+// when the caller has already read the "Histogram" start tag.
+XmlOutputStream& WriteXml(XmlOutputStream& out, const _Histogram& histogram);
+XmlInputStream& ReadXml(XmlInputStream& in, _Histogram& histogram);

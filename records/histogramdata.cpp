@@ -60,6 +60,58 @@ void CopyFigures(const From& from, To& to) {
 
 // LongName is not touched (a row read from the first form has none);
 // SDevResponseTime is dropped.
+void _HistogramData::ReadAttributes(const XmlAttributeSet& attributes) {
+    Response = XmlNarrow(XmlGetAttribute(attributes, "Response"));
+}
+
+namespace {
+
+// The children both row forms have, in their written order.
+template <class R>
+xml::RecordForm<R>& WithFigures(xml::RecordForm<R>& form) {
+    return form.Field("Number", &R::Number)
+        .Field("Percentage", &R::Percentage)
+        .Field("Correct", &R::Correct)
+        .Field("MeanResponseTime", &R::MeanResponseTime)
+        .Field("MaxResponseTime", &R::MaxResponseTime)
+        .Field("MinResponseTime", &R::MinResponseTime);
+}
+
+const xml::RecordForm<_HistogramData>& RowForm() {
+    static const xml::RecordForm<_HistogramData> form = [] {
+        xml::RecordForm<_HistogramData> f("HistogramData");
+        f.OwnTag(
+            [](XmlInputStream&, _HistogramData& row, const XmlAttributeSet& attributes) {
+                row.ReadAttributes(attributes);
+                return true;
+            },
+            [](XmlAttributeSet& attributes, const _HistogramData& row) {
+                XmlAddAttribute(attributes, "", "Response", row.Response);
+            });
+        f.Field("LongName", &_HistogramData::LongName);
+        return WithFigures(f);
+    }();
+    return form;
+}
+
+const xml::RecordForm<_HistogramDataV0>& RowFormV0() {
+    static const xml::RecordForm<_HistogramDataV0> form = [] {
+        xml::RecordForm<_HistogramDataV0> f("HistogramData");
+        f.Field("Answer", &_HistogramDataV0::Answer);
+        return WithFigures(f).Field("SDevResponseTime", &_HistogramDataV0::SDevResponseTime);
+    }();
+    return form;
+}
+
+}  // namespace
+
+XmlOutputStream& WriteXml(XmlOutputStream& out, const _HistogramData& row) { return RowForm().Write(out, row); }
+XmlInputStream& ReadXml(XmlInputStream& in, _HistogramData& row) { return RowForm().Read(in, row); }
+XmlOutputStream& WriteXml(XmlOutputStream& out, const _HistogramDataV0& row) {
+    return RowFormV0().Write(out, row);
+}
+XmlInputStream& ReadXml(XmlInputStream& in, _HistogramDataV0& row) { return RowFormV0().Read(in, row); }
+
 void Upgrade(const _HistogramDataV0& from, _HistogramData& to) {
     to.Response = from.Answer;
     CopyFigures(from, to);

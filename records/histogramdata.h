@@ -10,6 +10,7 @@
 #include "binio.h"
 #include "enums.h"
 #include "fieldeq.h"
+#include "xmlvalue.h"
 
 // The text form of histogram rows: the rows' XML form (no text row), comma-
 // or tab-separated values. Its key texts carry no type prefix.
@@ -45,6 +46,9 @@ public:
     QX_FIELD(SDevResponseTime)
     QX_STATIC_ENUM_FIELD(TextFormat, ExportFormat)
     QX_ENUM_KEY_CONVERTERS(static, ExportFormat, ExportFormat)
+
+    // The element of this form carries no attributes that it reads.
+    void ReadAttributes(const XmlAttributeSet&) {}
 
     static constexpr uint8_t kBinaryVersion = 0;
     template <class Self, class Ar>
@@ -99,6 +103,10 @@ public:
     }
     QX_BINARY_FORM()
 
+    // Response from the attribute "Response" of the row's start tag ("" when
+    // it is absent).
+    void ReadAttributes(const XmlAttributeSet& attributes);
+
     // Writes the row as one comma- or tab-separated line (without line end)
     // as chosen by TextFormat; nothing for any other format.
     static std::ostream& WriteRow(std::ostream& out, const _HistogramData& row);
@@ -106,6 +114,17 @@ public:
     QX_EQUAL_BY_FIELDS(_HistogramData, Response, LongName, Number, Percentage, Correct,
                        MeanResponseTime, MaxResponseTime, MinResponseTime)
 };
+
+// <HistogramData Response="..."><LongName>...</LongName><Number>...</Number>
+// <Percentage/><Correct/><MeanResponseTime/><MaxResponseTime/><MinResponseTime/>
+// </HistogramData>; fields the element does not mention keep their values.
+XmlOutputStream& WriteXml(XmlOutputStream& out, const _HistogramData& row);
+XmlInputStream& ReadXml(XmlInputStream& in, _HistogramData& row);
+// The first form: the same element without attributes, with the response in
+// "Answer" and a last child "SDevResponseTime". Nothing in a document tells
+// the two forms apart.
+XmlOutputStream& WriteXml(XmlOutputStream& out, const _HistogramDataV0& row);
+XmlInputStream& ReadXml(XmlInputStream& in, _HistogramDataV0& row);
 
 // Converts between the two row forms. Each also hands the class-wide text
 // format over to the target form.

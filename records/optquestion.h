@@ -67,6 +67,9 @@ public:
     QX_ENUM_FIELD(CsvLayout, CsvLayout)
     QX_FIELD(NumChoices)
 
+    // The element has no attributes.
+    void ReadAttributes(const XmlAttributeSet&) {}
+
     // --- queries ---
     bool IsFillInTheBlank() const;
     // The canonical key of a typed response; empty when not recognised.
@@ -107,6 +110,16 @@ public:
 private:
     void ChangeResponseType(int32_t value);
 };
+
+// The element "OptQuestion": Type, MaxChanges, ResponseType,
+// AllowedResponses, Label, Comment, DefaultTolerance, IncludeIRHisto and
+// UseConfidence (CsvLayout and NumChoices are not written). Reading takes the
+// children in any order, skips unknown ones (CsvLayout too), keeps fields
+// whose child is absent, and sets Type and ResponseType without rebuilding
+// the responses; it serves a caller that has read the start tag already as
+// well as one that has not.
+XmlOutputStream& WriteXml(XmlOutputStream& out, const _OptQuestion& options);
+XmlInputStream& ReadXml(XmlInputStream& in, _OptQuestion& options);
 
 void Upgrade(const _OptQuestionV3& from, _OptQuestion& to);
 void Downgrade(const _OptQuestion& from, _OptQuestionV3& to);

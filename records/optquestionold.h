@@ -12,6 +12,7 @@
 #include "binio.h"
 #include "enums.h"
 #include "recordcopy.h"
+#include "xmlvalue.h"
 
 // Accessors that every form of the options has.
 #define QX_OPTIONS_COMMON_ACCESSORS       \
@@ -88,6 +89,9 @@ public:
 
     QX_OPTIONS_COMMON_ACCESSORS
     QX_ENUM_FIELD(CsvLayout, CsvLayout)
+
+    // The element has no attributes.
+    void ReadAttributes(const XmlAttributeSet&) {}
 };
 
 // Version 3: version 2 with the response keying and the confidence switch.
@@ -115,7 +119,18 @@ public:
     QX_OPTIONS_COMMON_ACCESSORS
     QX_BOOL_FIELD(UseConfidence)
     QX_ENUM_FIELD(CsvLayout, CsvLayout)
+
+    // The element has no attributes.
+    void ReadAttributes(const XmlAttributeSet&) {}
 };
+
+// XML forms of versions 3 and 2: the element "OptQuestion" with one child per
+// field the form has (CsvLayout has none); the readers take the children in
+// any order, skip unknown ones and keep the fields whose child is absent.
+XmlOutputStream& WriteXml(XmlOutputStream& out, const _OptQuestionV3& options);
+XmlInputStream& ReadXml(XmlInputStream& in, _OptQuestionV3& options);
+XmlOutputStream& WriteXml(XmlOutputStream& out, const _OptQuestionV2& options);
+XmlInputStream& ReadXml(XmlInputStream& in, _OptQuestionV2& options);
 
 void Upgrade(const _OptQuestionV0& from, _OptQuestionV1& to);
 void Upgrade(const _OptQuestionV1& from, _OptQuestionV2& to);

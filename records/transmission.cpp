@@ -11,7 +11,58 @@ void CopyCommonFields(const From& from, To& to) {
     to.Correct = from.Correct;
 }
 
+// The confidence travels as its key text.
+template <class R>
+xml::RecordForm<R>& WithConfidence(xml::RecordForm<R>& form) {
+    return form.Child(
+        "Confidence",
+        [](XmlInputStream& in, R& t, const XmlAttributeSet&) {
+            std::string key;
+            if (XmlReadText(in, key)) t.Confidence = ConfidenceFromKey(key);
+            XmlSkipEndTag(in);
+        },
+        [](XmlOutputStream& out, const R& t) { xml::WriteElement(out, "Confidence", ConfidenceToKey(t.Confidence)); });
+}
+
+const xml::RecordForm<_Transmission>& Form() {
+    static const xml::RecordForm<_Transmission> form = [] {
+        xml::RecordForm<_Transmission> f("Transmission");
+        f.Field("Data", &_Transmission::Data)
+            .Field("Time", &_Transmission::Time)
+            .Field("AssignmentNumber", &_Transmission::AssignmentNumber)
+            .Field("Points", &_Transmission::Points);
+        return WithConfidence(f);
+    }();
+    return form;
+}
+
+const xml::RecordForm<_TransmissionV1>& FormV1() {
+    static const xml::RecordForm<_TransmissionV1> form = [] {
+        xml::RecordForm<_TransmissionV1> f("Transmission");
+        f.Field("Data", &_TransmissionV1::Data)
+            .Field("Time", &_TransmissionV1::Time)
+            .Field("Points", &_TransmissionV1::Points);
+        return WithConfidence(f);
+    }();
+    return form;
+}
+
+const xml::RecordForm<_TransmissionV0>& FormV0() {
+    static const xml::RecordForm<_TransmissionV0> form = xml::RecordForm<_TransmissionV0>("Transmission")
+                                                             .Field("Data", &_TransmissionV0::Data)
+                                                             .Field("Time", &_TransmissionV0::Time)
+                                                             .Field("Points", &_TransmissionV0::Points);
+    return form;
+}
+
 }  // namespace
+
+XmlOutputStream& WriteXml(XmlOutputStream& out, const _Transmission& t) { return Form().Write(out, t); }
+XmlInputStream& ReadXml(XmlInputStream& in, _Transmission& t) { return Form().Read(in, t); }
+XmlOutputStream& WriteXml(XmlOutputStream& out, const _TransmissionV1& t) { return FormV1().Write(out, t); }
+XmlInputStream& ReadXml(XmlInputStream& in, _TransmissionV1& t) { return FormV1().Read(in, t); }
+XmlOutputStream& WriteXml(XmlOutputStream& out, const _TransmissionV0& t) { return FormV0().Write(out, t); }
+XmlInputStream& ReadXml(XmlInputStream& in, _TransmissionV0& t) { return FormV0().Read(in, t); }
 
 // The target's Confidence is left alone: NA in a fresh record.
 void Upgrade(const _TransmissionV0& from, _TransmissionV1& to) { CopyCommonFields(from, to); }

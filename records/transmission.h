@@ -9,6 +9,7 @@
 #include "binio.h"
 #include "enums.h"
 #include "fieldeq.h"
+#include "xmlvalue.h"
 
 // The confidence when it is LOW, MEDIUM or HIGH, otherwise NA.
 inline int32_t ConfidenceOrNA(int32_t value) { return value >= LOW && value <= HIGH ? value : NA; }
@@ -28,6 +29,9 @@ public:
     template <class Self, class Ar>
     static void BinaryFields(Self& s, Ar& ar) { ar(s.Data)(s.Time)(s.Points); }
     QX_BINARY_FORM()
+
+    // The element carries no attributes.
+    void ReadAttributes(const XmlAttributeSet&) {}
 
     QX_EQUAL_BY_FIELDS(_TransmissionV0, Data, Time, Points, Correct)
 };
@@ -49,6 +53,8 @@ public:
     template <class Self, class Ar>
     static void BinaryFields(Self& s, Ar& ar) { ar(s.Data)(s.Time)(s.Points)(s.Confidence); }
     QX_BINARY_FORM()
+
+    void ReadAttributes(const XmlAttributeSet&) {}
 
     QX_EQUAL_BY_FIELDS(_TransmissionV1, Data, Time, Points, Correct, Confidence)
 };
@@ -101,9 +107,23 @@ public:
     static bool LessByTime(const _Transmission& a, const _Transmission& b) { return a.Time < b.Time; }
     static bool GreaterByTime(const _Transmission& a, const _Transmission& b) { return a.Time > b.Time; }
 
+    void ReadAttributes(const XmlAttributeSet&) {}
+
     // Whole-record comparison, Correct included.
     QX_EQUAL_BY_FIELDS(_Transmission, Data, Time, AssignmentNumber, Points, Correct, Confidence)
 };
+
+// <Transmission> with one child per stored field, in stored order: "Data",
+// "Time", "AssignmentNumber" (current form), "Points", "Confidence" as its key
+// text (current form and V1; an unknown key reads as LOW). Each reader takes
+// the children its form knows and skips the others; fields the element does
+// not mention keep their values.
+XmlOutputStream& WriteXml(XmlOutputStream& out, const _Transmission& t);
+XmlInputStream& ReadXml(XmlInputStream& in, _Transmission& t);
+XmlOutputStream& WriteXml(XmlOutputStream& out, const _TransmissionV1& t);
+XmlInputStream& ReadXml(XmlInputStream& in, _TransmissionV1& t);
+XmlOutputStream& WriteXml(XmlOutputStream& out, const _TransmissionV0& t);
+XmlInputStream& ReadXml(XmlInputStream& in, _TransmissionV0& t);
 
 void Upgrade(const _TransmissionV0& from, _TransmissionV1& to);
 void Upgrade(const _TransmissionV1& from, _Transmission& to);

@@ -7,44 +7,160 @@
 #include <algorithm>
 #include <cstring>
 #include <mutex>
+#include <string_view>
 
 namespace xml {
 namespace {
 
 // Bytes handed to the parser per call.
 constexpr std::size_t kChunkSize = 16 * 1024;
-// Upper bound on the bytes of parsed but unread tokens. One chunk of input
-// cannot legitimately expand this far; a document that does (entity bombs,
-// or character data this long between two tags while a reader looks past it)
-// stops with an error instead of exhausting memory.
+// Upper bound on the bytes held for parsed but unread tokens. One chunk of
+// input cannot legitimately expand this far; a document that does (entity
+// bombs, or character data this long between two tags while a reader looks
+// past it) stops with an error instead of exhausting memory.
 constexpr std::size_t kMaxQueuedBytes = 64u * 1024 * 1024;
 
-struct Attr8 {
-    std::string ns, prefix, name, value;  // UTF-8
+// A piece of the token arena.
+struct Span {
+    uint32_t off = 0, len = 0;
 };
 
 struct Token {
     enum Kind : uint8_t { Start, End, Text } kind = Text;
     bool selfClosing = false;  // End: written as <X/> in the document
-    std::string name;          // Start/End: local name (UTF-8)
-    std::string prefix;        // Start/End: namespace prefix
-    std::string ns;            // Start/End: namespace URI
-    std::string text;          // Text: character data (UTF-8)
-    std::vector<Attr8> attrs;  // Start
-    std::vector<std::pair<std::string, std::string>> nsDecls;  // Start: prefix, URI
+    Span name, prefix, ns;     // Start/End: local name, prefix, namespace URI
+    Span text;                 // Text: character data (UTF-8)
+    uint32_t attrFirst = 0, attrCount = 0;  // Start: its attributes
+    uint32_t declFirst = 0, declCount = 0;  // Start: its namespace declarations
+};
 
-    std::size_t Bytes() const {
-        std::size_t n = sizeof(Token) + name.size() + prefix.size() + ns.size() + text.size();
-        for (const Attr8& a : attrs) n += sizeof(Attr8) + a.ns.size() + a.prefix.size() + a.name.size() + a.value.size();
-        return n;
+struct AttrRec {
+    Span name, prefix, ns, value;
+};
+
+struct DeclRec {
+    Span prefix, uri;
+};
+
+// Parsed tokens not yet read, in order. Their texts live in one byte arena
+// and their attributes in one array, so queuing a token allocates nothing
+// once the buffers have grown; space of read tokens is reclaimed when the
+// queue runs empty, or compacted when it dominates.
+class TokenQueue {
+public:
+    std::size_t size() const { return toks_.size() - head_; }
+    bool empty() const { return size() == 0; }
+    const Token& operator[](std::size_t i) const { return toks_[head_ + i]; }
+    Token& back() { return toks_.back(); }
+
+    std::string_view View(Span s) const { return std::string_view(arena_.data() + s.off, s.len); }
+    const AttrRec& Attr(const Token& t, uint32_t i) const { return attrs_[t.attrFirst + i]; }
+    const DeclRec& Decl(const Token& t, uint32_t i) const { return decls_[t.declFirst + i]; }
+
+    Span Add(const char* p, std::size_t n) {
+        Span s{static_cast<uint32_t>(arena_.size()), static_cast<uint32_t>(n)};
+        if (n) arena_.append(p, n);
+        return s;
     }
+    Span Add(std::string_view v) { return Add(v.data(), v.size()); }
+    // Extends the text of the last token, whose bytes end the arena.
+    void AppendToBack(const char* p, std::size_t n) {
+        arena_.append(p, n);
+        toks_.back().text.len += static_cast<uint32_t>(n);
+    }
+    void Push(const Token& t) { toks_.push_back(t); }
+    uint32_t AddAttr(const AttrRec& a) {
+        attrs_.push_back(a);
+        return static_cast<uint32_t>(attrs_.size() - 1);
+    }
+    uint32_t AddDecl(const DeclRec& d) {
+        decls_.push_back(d);
+        return static_cast<uint32_t>(decls_.size() - 1);
+    }
+    uint32_t AttrCount() const { return static_cast<uint32_t>(attrs_.size()); }
+    uint32_t DeclCount() const { return static_cast<uint32_t>(decls_.size()); }
+
+    void Pop() {
+        if (++head_ == toks_.size()) Clear();
+    }
+    void Clear() {
+        toks_.clear();
+        attrs_.clear();
+        decls_.clear();
+        arena_.clear();
+        head_ = 0;
+    }
+    std::size_t HeldBytes() const {
+        return arena_.size() + toks_.size() * sizeof(Token) + attrs_.size() * sizeof(AttrRec) +
+               decls_.size() * sizeof(DeclRec);
+    }
+
+    // Copies token t of `from` (with its texts and attributes) to the end.
+    void CopyFrom(const TokenQueue& from, const Token& t) {
+        Token c = t;
+        c.name = Add(from.View(t.name));
+        c.prefix = Add(from.View(t.prefix));
+        c.ns = Add(from.View(t.ns));
+        c.text = Add(from.View(t.text));
+        c.attrFirst = AttrCount();
+        for (uint32_t i = 0; i < t.attrCount; ++i) {
+            const AttrRec& a = from.Attr(t, i);
+            AddAttr(AttrRec{Add(from.View(a.name)), Add(from.View(a.prefix)), Add(from.View(a.ns)), Add(from.View(a.value))});
+        }
+        c.declFirst = DeclCount();
+        for (uint32_t i = 0; i < t.declCount; ++i) {
+            const DeclRec& d = from.Decl(t, i);
+            AddDecl(DeclRec{Add(from.View(d.prefix)), Add(from.View(d.uri))});
+        }
+        toks_.push_back(c);
+    }
+
+    // Puts the tokens of `front` before the unread ones.
+    void Prepend(const TokenQueue& front) {
+        TokenQueue merged;
+        for (std::size_t i = 0; i < front.size(); ++i) merged.CopyFrom(front, front[i]);
+        for (std::size_t i = 0; i < size(); ++i) merged.CopyFrom(*this, (*this)[i]);
+        *this = std::move(merged);
+    }
+
+    // Drops the space of read tokens when it outweighs what is still unread.
+    // The texts and attributes of the tokens lie in token order (tokens are
+    // only appended, and Prepend rebuilds the queue), so the unread part is
+    // one tail of each buffer.
+    void Compact() {
+        if (head_ == 0) return;
+        const Token& first = toks_[head_];
+        const uint32_t base = first.kind == Token::Text ? first.text.off : first.name.off;
+        if (base < arena_.size() / 2) return;
+        const uint32_t attrBase = first.attrFirst, declBase = first.declFirst;
+        arena_.erase(0, base);
+        attrs_.erase(attrs_.begin(), attrs_.begin() + attrBase);
+        decls_.erase(decls_.begin(), decls_.begin() + declBase);
+        toks_.erase(toks_.begin(), toks_.begin() + static_cast<std::ptrdiff_t>(head_));
+        head_ = 0;
+        for (Token& t : toks_) {
+            for (Span* sp : {&t.name, &t.prefix, &t.ns, &t.text}) sp->off -= base;
+            t.attrFirst -= attrBase;
+            t.declFirst -= declBase;
+        }
+        for (AttrRec& a : attrs_)
+            for (Span* sp : {&a.name, &a.prefix, &a.ns, &a.value}) sp->off -= base;
+        for (DeclRec& d : decls_)
+            for (Span* sp : {&d.prefix, &d.uri}) sp->off -= base;
+    }
+
+private:
+    std::vector<Token> toks_;
+    std::vector<AttrRec> attrs_;
+    std::vector<DeclRec> decls_;
+    std::string arena_;
+    std::size_t head_ = 0;
 };
 
 // Receives the SAX events of one parser as tokens.
 struct Sink {
     xmlParserCtxtPtr ctxt = nullptr;
-    std::deque<Token>* tokens = nullptr;
-    std::size_t* queuedBytes = nullptr;
+    TokenQueue* tokens = nullptr;
     bool error = false;
     int errorLine = 0;
     std::string errorMessage;
@@ -55,13 +171,8 @@ struct Sink {
         errorLine = line;
         errorMessage = message;
     }
-    void Push(Token&& t) {
-        *queuedBytes += t.Bytes();
-        tokens->push_back(std::move(t));
-        CheckSize();
-    }
     void CheckSize() {
-        if (*queuedBytes > kMaxQueuedBytes && !error) {
+        if (tokens->HeldBytes() > kMaxQueuedBytes && !error) {
             Fail(xmlSAX2GetLineNumber(ctxt), "document expands beyond the size limit");
             xmlStopParser(ctxt);
         }
@@ -73,40 +184,47 @@ Sink* SinkOf(void* ctx) {
     return ctxt ? static_cast<Sink*>(ctxt->_private) : nullptr;
 }
 
-std::string Str(const xmlChar* s) { return s ? std::string(reinterpret_cast<const char*>(s)) : std::string(); }
+std::string_view Str(const xmlChar* s) {
+    return s ? std::string_view(reinterpret_cast<const char*>(s)) : std::string_view();
+}
+
+// A start or end tag token with its qualified name stored.
+Token TagToken(TokenQueue& q, Token::Kind kind, const xmlChar* localname, const xmlChar* prefix, const xmlChar* uri) {
+    Token t;
+    t.kind = kind;
+    t.name = q.Add(Str(localname));
+    t.prefix = q.Add(Str(prefix));
+    t.ns = q.Add(Str(uri));
+    return t;
+}
 
 void OnStart(void* ctx, const xmlChar* localname, const xmlChar* prefix, const xmlChar* uri,
              int nbNamespaces, const xmlChar** namespaces, int nbAttributes, int /*nbDefaulted*/,
              const xmlChar** attributes) {
     Sink* sink = SinkOf(ctx);
     if (!sink || sink->error) return;
-    Token t;
-    t.kind = Token::Start;
-    t.name = Str(localname);
-    t.prefix = Str(prefix);
-    t.ns = Str(uri);
-    for (int i = 0; i < nbNamespaces; ++i) t.nsDecls.emplace_back(Str(namespaces[2 * i]), Str(namespaces[2 * i + 1]));
-    t.attrs.reserve(static_cast<std::size_t>(nbAttributes));
+    TokenQueue& q = *sink->tokens;
+    Token t = TagToken(q, Token::Start, localname, prefix, uri);
+    t.declFirst = q.DeclCount();
+    for (int i = 0; i < nbNamespaces; ++i)
+        q.AddDecl(DeclRec{q.Add(Str(namespaces[2 * i])), q.Add(Str(namespaces[2 * i + 1]))});
+    t.declCount = static_cast<uint32_t>(std::max(nbNamespaces, 0));
+    t.attrFirst = q.AttrCount();
     for (int i = 0; i < nbAttributes; ++i) {
         const xmlChar** a = attributes + 5 * i;  // localname, prefix, URI, value, end
-        Attr8 attr;
-        attr.name = Str(a[0]);
-        attr.prefix = Str(a[1]);
-        attr.ns = Str(a[2]);
-        attr.value.assign(reinterpret_cast<const char*>(a[3]), static_cast<std::size_t>(a[4] - a[3]));
-        t.attrs.push_back(std::move(attr));
+        q.AddAttr(AttrRec{q.Add(Str(a[0])), q.Add(Str(a[1])), q.Add(Str(a[2])),
+                          q.Add(reinterpret_cast<const char*>(a[3]), static_cast<std::size_t>(a[4] - a[3]))});
     }
-    sink->Push(std::move(t));
+    t.attrCount = static_cast<uint32_t>(std::max(nbAttributes, 0));
+    q.Push(t);
+    sink->CheckSize();
 }
 
 void OnEnd(void* ctx, const xmlChar* localname, const xmlChar* prefix, const xmlChar* uri) {
     Sink* sink = SinkOf(ctx);
     if (!sink || sink->error) return;
-    Token t;
-    t.kind = Token::End;
-    t.name = Str(localname);
-    t.prefix = Str(prefix);
-    t.ns = Str(uri);
+    TokenQueue& q = *sink->tokens;
+    Token t = TagToken(q, Token::End, localname, prefix, uri);
     // The parser reports an empty-element tag right after stepping over its
     // "/>"; an ordinary end tag ends in a name character or a blank before
     // its '>'.
@@ -114,22 +232,24 @@ void OnEnd(void* ctx, const xmlChar* localname, const xmlChar* prefix, const xml
     if (ctxt && ctxt->input && ctxt->input->cur && ctxt->input->base &&
         ctxt->input->cur - ctxt->input->base >= 2)
         t.selfClosing = ctxt->input->cur[-2] == '/' && ctxt->input->cur[-1] == '>';
-    sink->Push(std::move(t));
+    q.Push(t);
+    sink->CheckSize();
 }
 
 void OnChars(void* ctx, const xmlChar* ch, int len) {
     Sink* sink = SinkOf(ctx);
     if (!sink || sink->error || len <= 0) return;
-    if (!sink->tokens->empty() && sink->tokens->back().kind == Token::Text) {
-        sink->tokens->back().text.append(reinterpret_cast<const char*>(ch), static_cast<std::size_t>(len));
-        *sink->queuedBytes += static_cast<std::size_t>(len);
-        sink->CheckSize();
-        return;
+    TokenQueue& q = *sink->tokens;
+    const char* p = reinterpret_cast<const char*>(ch);
+    if (!q.empty() && q.back().kind == Token::Text) {
+        q.AppendToBack(p, static_cast<std::size_t>(len));
+    } else {
+        Token t;
+        t.kind = Token::Text;
+        t.text = q.Add(p, static_cast<std::size_t>(len));
+        q.Push(t);
     }
-    Token t;
-    t.kind = Token::Text;
-    t.text.assign(reinterpret_cast<const char*>(ch), static_cast<std::size_t>(len));
-    sink->Push(std::move(t));
+    sink->CheckSize();
 }
 
 void OnError(void* userData, xmlErrorPtr err) {
@@ -236,17 +356,17 @@ private:
 
 struct InputState {
     bool open = false;
-    bool bad = false;  // read error of the file
+    bool bad = false;       // read error of the file
     bool finished = false;  // no further input goes to the parser
     FILE* file = nullptr;
-    std::string source;   // in-memory document
+    std::string source;  // in-memory document
     std::size_t sourcePos = 0;
     std::string encoding;
-    std::deque<Token> tokens;
-    std::size_t queuedBytes = 0;
-    XmlString pushback;   // pushed-back text, read before the tokens
+    TokenQueue tokens;
+    XmlString pushback;  // pushed-back text, read before the tokens
     Sink sink;
     std::unique_ptr<Parser> parser;
+    std::vector<char> chunk;
     XmlAttachmentTable attachments;
 
     ~InputState() {
@@ -272,7 +392,6 @@ struct InputState {
 
     void Start() {
         sink.tokens = &tokens;
-        sink.queuedBytes = &queuedBytes;
         // The first bytes let the parser detect the encoding.
         char first[4];
         std::size_t n = ReadSource(first, sizeof first);
@@ -284,17 +403,17 @@ struct InputState {
     // Feeds input until at least one more token is queued; false when no
     // further token can come.
     bool FeedMore() {
-        std::vector<char> buf;
+        tokens.Compact();
+        chunk.resize(kChunkSize);
         while (!finished) {
             if (sink.error) {
                 finished = true;
                 break;
             }
             std::size_t before = tokens.size();
-            buf.resize(kChunkSize);
-            std::size_t n = ReadSource(buf.data(), buf.size());
+            std::size_t n = ReadSource(chunk.data(), chunk.size());
             bool last = n == 0 || bad;
-            parser->Feed(buf.data(), static_cast<int>(n), last);
+            parser->Feed(chunk.data(), static_cast<int>(n), last);
             if (last) finished = true;
             if (tokens.size() > before) return true;
         }
@@ -313,10 +432,8 @@ struct InputState {
 
     bool Failed() const { return !open || bad || (sink.error && tokens.empty() && pushback.empty()); }
 
-    void Pop() {
-        queuedBytes -= std::min(queuedBytes, tokens.front().Bytes());
-        tokens.pop_front();
-    }
+    // The next token, if there is one and the stream has not failed.
+    const Token* Next() { return !Failed() && Ensure(0) ? &tokens[0] : nullptr; }
 
     // Index of the first token that is not character data, or npos.
     std::size_t PeekTag() {
@@ -328,21 +445,26 @@ struct InputState {
     }
     // Discards character data before the next tag.
     void DropText() {
-        while (!Failed() && Ensure(0) && tokens.front().kind == Token::Text) Pop();
+        while (const Token* t = Next()) {
+            if (t->kind != Token::Text) break;
+            tokens.Pop();
+        }
     }
 };
 
 }  // namespace xml
 
 using xml::InputState;
+using xml::Span;
 using xml::Token;
+using xml::TokenQueue;
 
 namespace {
 
 // --- UTF-8 / UTF-16 / 8-bit conversions -----------------------------------------
 
 // Decodes one character of well-formed UTF-8 (the parser's output) at s[i].
-uint32_t DecodeUtf8(const std::string& s, std::size_t& i) {
+uint32_t DecodeUtf8(std::string_view s, std::size_t& i) {
     auto b = [&](std::size_t k) { return k < s.size() ? static_cast<unsigned char>(s[k]) : 0u; };
     uint32_t c = b(i);
     if (c < 0x80) {
@@ -396,10 +518,12 @@ void AppendNarrow(std::string& out, uint32_t c) {
         AppendCharRef(out, c);
 }
 
-XmlString Utf8ToXml(const std::string& s) {
-    XmlString out;
-    out.reserve(s.size());
+void AppendUtf8AsXml(XmlString& out, std::string_view s) {
     for (std::size_t i = 0; i < s.size();) {
+        if (static_cast<unsigned char>(s[i]) < 0x80) {
+            out += static_cast<XmlChar>(s[i++]);
+            continue;
+        }
         uint32_t c = DecodeUtf8(s, i);
         if (c >= 0x10000) {
             c -= 0x10000;
@@ -409,18 +533,24 @@ XmlString Utf8ToXml(const std::string& s) {
             out += static_cast<XmlChar>(c);
         }
     }
+}
+
+XmlString Utf8ToXml(std::string_view s) {
+    XmlString out;
+    out.reserve(s.size());
+    AppendUtf8AsXml(out, s);
     return out;
 }
 
-void AppendUtf8Narrowed(std::string& out, const std::string& s) {
-    for (std::size_t i = 0; i < s.size();) {
-        unsigned char b = static_cast<unsigned char>(s[i]);
-        if (b < 0x80) {
-            out += static_cast<char>(b);
-            ++i;
-        } else {
-            AppendNarrow(out, DecodeUtf8(s, i));
-        }
+void AppendUtf8Narrowed(std::string& out, std::string_view s) {
+    std::size_t i = 0;
+    while (i < s.size()) {
+        // Runs of ASCII are copied as they are.
+        std::size_t j = i;
+        while (j < s.size() && static_cast<unsigned char>(s[j]) < 0x80) ++j;
+        out.append(s.data() + i, j - i);
+        i = j;
+        if (i < s.size()) AppendNarrow(out, DecodeUtf8(s, i));
     }
 }
 
@@ -456,48 +586,68 @@ std::string XmlToUtf8(const XmlString& text) {
     return out;
 }
 
-void AppendEscapedText(std::string& out, const std::string& utf8, bool attribute) {
-    for (std::size_t i = 0; i < utf8.size(); ++i) {
-        char c = utf8[i];
+// An attribute value between double quotes: '&', '<' and '"' as entity
+// references, TAB, LF and CR as character references so that they survive
+// attribute-value normalisation.
+void AppendEscapedAttribute(std::string& out, std::string_view utf8) {
+    for (char c : utf8) {
         switch (c) {
             case '&': out += "&amp;"; break;
             case '<': out += "&lt;"; break;
-            case '>': out += attribute ? ">" : "&gt;"; break;
-            case '"': out += attribute ? "&quot;" : "\""; break;
-            case '\t': out += attribute ? "&#9;" : "\t"; break;
-            case '\n': out += attribute ? "&#10;" : "\n"; break;
-            case '\r': out += attribute ? "&#13;" : "\r"; break;
+            case '"': out += "&quot;"; break;
+            case '\t': out += "&#9;"; break;
+            case '\n': out += "&#10;"; break;
+            case '\r': out += "&#13;"; break;
             default: out += c;
         }
     }
 }
 
-std::string QName(const std::string& prefix, const std::string& name) {
-    return prefix.empty() ? name : prefix + ":" + name;
+void AppendQName(std::string& out, std::string_view prefix, std::string_view name) {
+    if (!prefix.empty()) {
+        out += prefix;
+        out += ':';
+    }
+    out += name;
 }
 
-// A start tag as markup, in UTF-8.
-std::string StartTagMarkup(const Token& t, bool selfClosing) {
-    std::string out = "<" + QName(t.prefix, t.name);
-    for (const auto& d : t.nsDecls) {
-        out += d.first.empty() ? " xmlns=\"" : " xmlns:" + d.first + "=\"";
-        AppendEscapedText(out, d.second, true);
-        out += '"';
+void AppendAttributeMarkup(std::string& out, std::string_view prefix, std::string_view name, std::string_view value) {
+    out += ' ';
+    AppendQName(out, prefix, name);
+    out += "=\"";
+    AppendEscapedAttribute(out, value);
+    out += '"';
+}
+
+// A start tag of the queue as markup in UTF-8, without its closing '>'.
+std::string StartTagMarkup(const TokenQueue& q, const Token& t) {
+    std::string out = "<";
+    AppendQName(out, q.View(t.prefix), q.View(t.name));
+    for (uint32_t i = 0; i < t.declCount; ++i) {
+        const xml::DeclRec& d = q.Decl(t, i);
+        AppendAttributeMarkup(out, q.View(d.prefix).empty() ? "" : "xmlns",
+                              q.View(d.prefix).empty() ? "xmlns" : q.View(d.prefix), q.View(d.uri));
     }
-    for (const xml::Attr8& a : t.attrs) {
-        out += ' ' + QName(a.prefix, a.name) + "=\"";
-        AppendEscapedText(out, a.value, true);
-        out += '"';
+    for (uint32_t i = 0; i < t.attrCount; ++i) {
+        const xml::AttrRec& a = q.Attr(t, i);
+        AppendAttributeMarkup(out, q.View(a.prefix), q.View(a.name), q.View(a.value));
     }
-    out += selfClosing ? "/>" : ">";
     return out;
 }
 
 InputState* St(XmlInputStream& in) { return in.state.get(); }
 
-bool Open(XmlInputStream& in, FILE* file, std::string document, const std::string& encoding) {
+// A fresh, closed state for the stream; its attachments stay.
+InputState& ResetState(XmlInputStream& in) {
+    XmlAttachmentTable attachments;
+    if (in.state) attachments = std::move(in.state->attachments);
     in.state.reset(new InputState);
-    InputState& s = *in.state;
+    in.state->attachments = std::move(attachments);
+    return *in.state;
+}
+
+bool Open(XmlInputStream& in, FILE* file, std::string document, const std::string& encoding) {
+    InputState& s = ResetState(in);
     s.file = file;
     s.source = std::move(document);
     s.encoding = encoding;
@@ -512,27 +662,22 @@ bool Open(XmlInputStream& in, FILE* file, std::string document, const std::strin
 void xml::InputState::FlushPushback() {
     std::string doc = "<w>" + XmlToUtf8(pushback) + "</w>";
     pushback.clear();
-    std::deque<Token> frag;
-    std::size_t fragBytes = 0;
+    TokenQueue frag;
     Sink fsink;
     fsink.tokens = &frag;
-    fsink.queuedBytes = &fragBytes;
     {
         Parser p(fsink, doc.data(), 0, std::string());
         p.Feed(doc.data(), static_cast<int>(doc.size()), true);
     }
-    std::vector<Token> keep;
+    TokenQueue keep;
     int depth = 0;
-    for (Token& t : frag) {
-        if (t.kind == Token::Start) {
-            if (depth++ == 0) continue;
-        } else if (t.kind == Token::End) {
-            if (--depth == 0) continue;
-        }
-        queuedBytes += t.Bytes();
-        keep.push_back(std::move(t));
+    for (std::size_t i = 0; i < frag.size(); ++i) {
+        const Token& t = frag[i];
+        if (t.kind == Token::Start && depth++ == 0) continue;
+        if (t.kind == Token::End && --depth == 0) continue;
+        keep.CopyFrom(frag, t);
     }
-    tokens.insert(tokens.begin(), std::make_move_iterator(keep.begin()), std::make_move_iterator(keep.end()));
+    tokens.Prepend(keep);
 }
 
 // --- attribute sets ------------------------------------------------------------
@@ -579,7 +724,7 @@ bool XmlOpenInputFile(XmlInputStream& in, const std::string& path, const std::st
                       std::ios_base::openmode) {
     FILE* f = std::fopen(path.c_str(), "rb");
     if (!f) {
-        in.state.reset();
+        ResetState(in);
         return false;
     }
     return Open(in, f, std::string(), encoding);
@@ -597,9 +742,8 @@ void XmlCloseFile(XmlInputStream& in) {
     s.parser.reset();
     if (s.file) std::fclose(s.file);
     s.file = nullptr;
-    s.tokens.clear();
+    s.tokens.Clear();
     s.pushback.clear();
-    s.queuedBytes = 0;
     s.open = false;
     s.finished = true;
 }
@@ -638,12 +782,23 @@ const Token* NextTag(XmlInputStream& in, Token::Kind kind) {
     std::size_t i = s->PeekTag();
     if (i == std::string::npos || s->tokens[i].kind != kind) return nullptr;
     s->DropText();
-    return &s->tokens.front();
+    return &s->tokens[0];
 }
 
-void ToAttributeSet(const Token& t, XmlAttributeSet& set) {
-    set.items.clear();
-    for (const xml::Attr8& a : t.attrs) set.items.push_back(XmlAttribute{Utf8ToXml(a.ns), Utf8ToXml(a.name), Utf8ToXml(a.value)});
+XmlString NameOf(XmlInputStream& in, Span span) { return Utf8ToXml(in.state->tokens.View(span)); }
+
+void ToAttributeSet(const TokenQueue& q, const Token& t, XmlAttributeSet& set) {
+    set.items.resize(t.attrCount);
+    for (uint32_t i = 0; i < t.attrCount; ++i) {
+        const xml::AttrRec& a = q.Attr(t, i);
+        XmlAttribute& out = set.items[i];
+        out.ns.clear();
+        AppendUtf8AsXml(out.ns, q.View(a.ns));
+        out.name.clear();
+        AppendUtf8AsXml(out.name, q.View(a.name));
+        out.value.clear();
+        AppendUtf8AsXml(out.value, q.View(a.value));
+    }
 }
 
 }  // namespace
@@ -651,9 +806,9 @@ void ToAttributeSet(const Token& t, XmlAttributeSet& set) {
 bool XmlReadStartTag(XmlInputStream& in, XmlString& name, XmlAttributeSet& attributes) {
     const Token* t = NextTag(in, Token::Start);
     if (!t) return false;
-    name = Utf8ToXml(t->name);
-    ToAttributeSet(*t, attributes);
-    in.state->Pop();
+    name = NameOf(in, t->name);
+    ToAttributeSet(in.state->tokens, *t, attributes);
+    in.state->tokens.Pop();
     return true;
 }
 
@@ -675,23 +830,25 @@ bool XmlReadExpectedStartTag(XmlInputStream& in, const std::string& expected) {
 bool XmlReadStartTagNs(XmlInputStream& in, XmlString& name, XmlString& ns) {
     const Token* t = NextTag(in, Token::Start);
     if (!t) return false;
-    name = Utf8ToXml(t->name);
-    ns = Utf8ToXml(t->ns);
+    name = NameOf(in, t->name);
+    ns = NameOf(in, t->ns);
     return true;
 }
 
 XmlString XmlPrefixOfNamespace(XmlInputStream& in, const XmlString& ns) {
     const Token* t = NextTag(in, Token::Start);
-    if (!t || Utf8ToXml(t->ns) != ns) return XmlString();
-    return Utf8ToXml(t->prefix);
+    if (!t || NameOf(in, t->ns) != ns) return XmlString();
+    return NameOf(in, t->prefix);
 }
 
 void XmlSkipSpace(XmlInputStream& in) {
     InputState* s = St(in);
     if (!s) return;
-    while (!s->Failed() && s->Ensure(0) && s->tokens.front().kind == Token::Text &&
-           s->tokens.front().text.find_first_not_of(" \t\r\n") == std::string::npos)
-        s->Pop();
+    while (const Token* t = s->Next()) {
+        if (t->kind != Token::Text || s->tokens.View(t->text).find_first_not_of(" \t\r\n") != std::string::npos)
+            break;
+        s->tokens.Pop();
+    }
 }
 
 bool XmlSkipsWhitespace(const XmlInputStream&) { return true; }
@@ -699,46 +856,39 @@ bool XmlSkipsWhitespace(const XmlInputStream&) { return true; }
 bool XmlReadEndTag(XmlInputStream& in, XmlString& name) {
     const Token* t = NextTag(in, Token::End);
     if (!t) return false;
-    name = Utf8ToXml(t->name);
-    in.state->Pop();
+    name = NameOf(in, t->name);
+    in.state->tokens.Pop();
     return true;
 }
 
 bool XmlSkipEndTag(XmlInputStream& in) {
     if (!NextTag(in, Token::End)) return false;
-    in.state->Pop();
+    in.state->tokens.Pop();
     return true;
 }
 
 namespace {
 
-// Appends the character data up to the next tag, converted by `append`.
-template <class F>
-bool ReadCharacterData(XmlInputStream& in, F&& append) {
+// Replaces `text` by the character data up to the next tag, each piece
+// converted by `append`; a failed stream leaves it unchanged.
+template <class S, class F>
+bool ReadCharacterData(XmlInputStream& in, S& text, F&& append) {
     InputState* s = St(in);
     if (!s || s->Failed()) return false;
-    while (!s->Failed() && s->Ensure(0) && s->tokens.front().kind == Token::Text) {
-        append(s->tokens.front().text);
-        s->Pop();
+    text.clear();
+    while (const Token* t = s->Next()) {
+        if (t->kind != Token::Text) break;
+        append(text, s->tokens.View(t->text));
+        s->tokens.Pop();
     }
     return true;
 }
 
 }  // namespace
 
-bool XmlReadText(XmlInputStream& in, std::string& text) {
-    std::string out;
-    if (!ReadCharacterData(in, [&](const std::string& t) { AppendUtf8Narrowed(out, t); })) return false;
-    text = std::move(out);
-    return true;
-}
+bool XmlReadText(XmlInputStream& in, std::string& text) { return ReadCharacterData(in, text, AppendUtf8Narrowed); }
 
-bool XmlReadContent(XmlInputStream& in, XmlString& text) {
-    XmlString out;
-    if (!ReadCharacterData(in, [&](const std::string& t) { out += Utf8ToXml(t); })) return false;
-    text = std::move(out);
-    return true;
-}
+bool XmlReadContent(XmlInputStream& in, XmlString& text) { return ReadCharacterData(in, text, AppendUtf8AsXml); }
 
 void XmlSkipText(XmlInputStream& in) {
     if (in.state) in.state->DropText();
@@ -748,9 +898,9 @@ bool XmlSkipElement(XmlInputStream& in) {
     if (!NextTag(in, Token::Start)) return false;
     InputState& s = *in.state;
     int depth = 0;
-    while (!s.Failed() && s.Ensure(0)) {
-        Token::Kind k = s.tokens.front().kind;
-        s.Pop();
+    while (const Token* t = s.Next()) {
+        Token::Kind k = t->kind;
+        s.tokens.Pop();
         if (k == Token::Start) ++depth;
         if (k == Token::End && --depth == 0) return true;
     }
@@ -765,29 +915,32 @@ void XmlSkipContent(XmlInputStream& in) {
 bool XmlReadMarkupText(XmlInputStream& in, std::string& text) {
     InputState* s = St(in);
     if (!s || s->Failed()) return false;
-    std::string out;
+    const TokenQueue& q = s->tokens;
+    std::string out, markup;
     int depth = 0;
-    while (!s->Failed() && s->Ensure(0)) {
-        const Token& t = s->tokens.front();
-        if (t.kind == Token::Text) {
-            std::string esc;
-            AppendEscapedText(esc, t.text, false);
-            AppendUtf8Narrowed(out, esc);
-        } else if (t.kind == Token::Start) {
-            // An empty-element tag comes back as one.
-            bool empty = s->Ensure(1) && s->tokens[1].kind == Token::End && s->tokens[1].selfClosing;
-            AppendUtf8Narrowed(out, StartTagMarkup(t, empty));
-            if (empty) {
-                s->Pop();
-            } else {
+    while (const Token* t = s->Next()) {
+        markup.clear();
+        if (t->kind == Token::Text) {
+            markup = q.View(t->text);
+        } else if (t->kind == Token::Start) {
+            markup = StartTagMarkup(q, *t);
+            // An empty-element tag comes back as one. (Looking ahead may
+            // move the queue: t is not used after this.)
+            bool empty = s->Ensure(1) && q[1].kind == Token::End && q[1].selfClosing;
+            markup += empty ? "/>" : ">";
+            if (empty)
+                s->tokens.Pop();
+            else
                 ++depth;
-            }
         } else {
             if (depth == 0) break;  // the element's own end tag
             --depth;
-            AppendUtf8Narrowed(out, "</" + QName(t.prefix, t.name) + ">");
+            markup = "</";
+            AppendQName(markup, q.View(t->prefix), q.View(t->name));
+            markup += '>';
         }
-        s->Pop();
+        AppendUtf8Narrowed(out, markup);
+        s->tokens.Pop();
     }
     text = std::move(out);
     return true;
@@ -823,11 +976,10 @@ void XmlPutBackString(XmlInputStream& in, const XmlString& text) {
 }
 
 void XmlPutBackStartTag(XmlInputStream& in, const XmlString& name, const XmlAttributeSet& attributes) {
-    Token t;
-    t.kind = Token::Start;
-    t.name = XmlToUtf8(name);
-    for (const XmlAttribute& a : attributes.items) t.attrs.push_back(xml::Attr8{std::string(), std::string(), XmlToUtf8(a.name), XmlToUtf8(a.value)});
-    XmlPutBackString(in, Utf8ToXml(StartTagMarkup(t, false)));
+    std::string markup = "<" + XmlToUtf8(name);
+    for (const XmlAttribute& a : attributes.items) AppendAttributeMarkup(markup, "", XmlToUtf8(a.name), XmlToUtf8(a.value));
+    markup += '>';
+    XmlPutBackString(in, Utf8ToXml(markup));
 }
 
 std::vector<char> XmlFindAttachment(const XmlInputStream& in, const XmlString& name) {
@@ -836,7 +988,7 @@ std::vector<char> XmlFindAttachment(const XmlInputStream& in, const XmlString& n
     return it == in.state->attachments.end() ? std::vector<char>() : it->second;
 }
 
-std::size_t xml::BufferedBytes(const XmlInputStream& in) { return in.state ? in.state->queuedBytes : 0; }
+std::size_t xml::BufferedBytes(const XmlInputStream& in) { return in.state ? in.state->tokens.HeldBytes() : 0; }
 
 XmlAttachmentTable& XmlAttachments(XmlInputStream& in) {
     if (!in.state) in.state.reset(new InputState);
@@ -928,11 +1080,9 @@ void XmlWriteStartTag(XmlOutputStream& out, const XmlString& name, const XmlAttr
     s.FlushSurrogate();
     std::string tag = "<" + QName(prefix, name);
     for (const XmlAttribute& a : attributes.items) {
-        tag += ' ' + QName(a.ns, a.name) + "=\"";
         std::string value;
         ForEachChar(a.value, [&](uint32_t c) { AppendUtf8(value, IsXmlChar(c) ? c : ' '); });
-        AppendEscapedText(tag, value, true);
-        tag += '"';
+        AppendAttributeMarkup(tag, XmlToUtf8(a.ns), XmlToUtf8(a.name), value);
     }
     tag += '>';
     s.Write(tag);

@@ -162,10 +162,11 @@ bool XmlSkipElement(XmlInputStream& in);
 void XmlSkipContent(XmlInputStream& in);
 
 // Reads an element's whole content, whose start tag has been read, as 8-bit
-// text: character data narrowed, child elements written back as markup (tags
-// with their attributes, '&', '<' and '>' in text and '&', '<', '"' in
-// attribute values escaped as entity references). Stops before the element's
-// own end tag.
+// text: character data as XmlReadText gives it (references resolved), child
+// elements written back as markup (tags with their attributes, '&', '<', '"'
+// and TAB/LF/CR in attribute values written as references; an empty-element
+// tag as one). Stops before the element's own end tag. Without child
+// elements the result equals XmlReadText's.
 bool XmlReadMarkupText(XmlInputStream& in, std::string& text);
 
 // The value of an attribute, "" when absent; the forms without a namespace
@@ -188,7 +189,8 @@ void XmlPutBackStartTag(XmlInputStream& in, const XmlString& name, const XmlAttr
 
 // Bytes kept with the stream under `name`; empty when there are none.
 std::vector<char> XmlFindAttachment(const XmlInputStream& in, const XmlString& name);
-// The stream's attachment table, for putting bytes in before reading.
+// The stream's attachment table, for putting bytes in before reading. The
+// table stays with the stream object when it opens a document.
 XmlAttachmentTable& XmlAttachments(XmlInputStream& in);
 
 namespace xml {
@@ -229,7 +231,8 @@ const std::string& XmlOutputText(const XmlOutputStream& out);
 bool XmlCloseOutput(XmlOutputStream& out);
 
 // Writes a start tag ("prefix:name" with a prefix) with its attributes and
-// opens the element.
+// opens the element. An attribute's namespace, when not empty, is written as
+// its prefix.
 void XmlWriteStartTag(XmlOutputStream& out, const XmlString& name,
                       const XmlAttributeSet& attributes = XmlAttributeSet(),
                       const XmlString& prefix = XmlString());

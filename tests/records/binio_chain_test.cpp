@@ -4,7 +4,7 @@
 #include <sstream>
 
 #include "binio.h"
-#include "binio_fixtures.h"
+#include "record_bytes.h"
 
 namespace {
 
@@ -42,8 +42,8 @@ struct Tagged : Point {
     QX_BINARY_FORM()
 };
 
-using testutil::Bytes;
-using testutil::ReadBoth;
+using testbytes::Bytes;
+using testbytes::ReadBoth;
 
 TEST(VersionChain, ReadsOwnAndOlderFormInBothFlavours) {
     PointV0 old;
@@ -97,10 +97,10 @@ TEST(VersionChain, NewerVersionsRefusedAsUnsignedBytes) {
     start.X = 7;
     start.Name = "kept";
     for (int v : {2, 0x80, 0xFF}) {
-        auto r = ReadBoth(start, Bytes({v, 1, 0, 0, 0, 0, 0, 0, 0}));
+        auto r = ReadBoth(Bytes({v, 1, 0, 0, 0, 0, 0, 0, 0}), start);
         EXPECT_FALSE(r.streamOk) << v;
         EXPECT_FALSE(r.fileOk) << v;
-        for (const Point* p : {&r.stream, &r.file}) {
+        for (const Point* p : {&r.viaStream, &r.viaFile}) {
             EXPECT_EQ(p->X, 7);
             EXPECT_EQ(p->Name, "kept");
         }
@@ -112,10 +112,10 @@ TEST(VersionChain, BasePartInAnOlderForm) {
     const std::string bytes = Bytes({0, 0, 0xFE, 0xFF, 0xFF, 0xFF, 2, 0, 0, 0, 'a', 'b', 1, 0, 0, 0, 't'});
     Tagged start;
     start.Weight = 9;
-    auto r = ReadBoth(start, bytes);
+    auto r = ReadBoth(bytes, start);
     EXPECT_TRUE(r.streamOk);
     EXPECT_TRUE(r.fileOk);
-    for (const Tagged* t : {&r.stream, &r.file}) {
+    for (const Tagged* t : {&r.viaStream, &r.viaFile}) {
         EXPECT_EQ(t->X, -2);
         EXPECT_EQ(t->Name, "ab");
         EXPECT_EQ(t->Weight, 2.5);
@@ -125,13 +125,13 @@ TEST(VersionChain, BasePartInAnOlderForm) {
     // A base part of a newer form fails the record; the stream flavour reads
     // on, so the string after it ends empty, while the FILE* flavour stops.
     start.Tag = "kept";
-    r = ReadBoth(start, Bytes({0, 2, 0, 0, 0, 0, 1, 0, 0, 0, 't'}));
+    r = ReadBoth(Bytes({0, 2, 0, 0, 0, 0, 1, 0, 0, 0, 't'}), start);
     EXPECT_FALSE(r.streamOk);
     EXPECT_FALSE(r.fileOk);
-    EXPECT_EQ(r.stream.Weight, 9);
-    EXPECT_EQ(r.stream.Tag, "");
-    EXPECT_EQ(r.file.Weight, 9);
-    EXPECT_EQ(r.file.Tag, "kept");
+    EXPECT_EQ(r.viaStream.Weight, 9);
+    EXPECT_EQ(r.viaStream.Tag, "");
+    EXPECT_EQ(r.viaFile.Weight, 9);
+    EXPECT_EQ(r.viaFile.Tag, "kept");
 }
 
 TEST(VersionChain, ReadingAtTheEndOfTheInput) {
@@ -141,22 +141,22 @@ TEST(VersionChain, ReadingAtTheEndOfTheInput) {
     Point p;
     p.X = 7;
     p.Name = "kept";
-    auto rp = ReadBoth(p, "");
+    auto rp = ReadBoth("", p);
     EXPECT_FALSE(rp.streamOk);
     EXPECT_FALSE(rp.fileOk);
-    EXPECT_EQ(rp.stream.Name, "kept");
-    EXPECT_EQ(rp.file.Name, "kept");
+    EXPECT_EQ(rp.viaStream.Name, "kept");
+    EXPECT_EQ(rp.viaFile.Name, "kept");
 
     PointV0 v0;
     v0.X = 7;
     v0.Name = "gone";
-    auto r0 = ReadBoth(v0, "");
+    auto r0 = ReadBoth("", v0);
     EXPECT_FALSE(r0.streamOk);
     EXPECT_FALSE(r0.fileOk);
-    EXPECT_EQ(r0.stream.X, 7);
-    EXPECT_EQ(r0.stream.Name, "");
-    EXPECT_EQ(r0.file.X, 7);
-    EXPECT_EQ(r0.file.Name, "gone");
+    EXPECT_EQ(r0.viaStream.X, 7);
+    EXPECT_EQ(r0.viaStream.Name, "");
+    EXPECT_EQ(r0.viaFile.X, 7);
+    EXPECT_EQ(r0.viaFile.Name, "gone");
 }
 
 }  // namespace

@@ -7,16 +7,14 @@
 
 #include "alloc_probe.h"
 #include "binio.h"
-#include "binio_fixtures.h"
+#include "record_bytes.h"
 
 namespace {
 
-using testutil::Bytes;
-using testutil::FileContents;
-using testutil::FileForm;
-using testutil::ReadBoth;
-using testutil::StreamForm;
-using testutil::TempFileWith;
+using testbytes::Bytes;
+using testbytes::FileContents;
+using testbytes::ReadBoth;
+using testbytes::TempFileWith;
 
 // Far below any stored length used here, far above one read chunk.
 constexpr std::size_t kSmallAllocation = 1 << 20;
@@ -146,7 +144,7 @@ TEST(BinaryString, EncodingsRoundTripInBothFlavours) {
         std::ostringstream out;
         EXPECT_TRUE(WriteString(c.text, out).good());
         EXPECT_EQ(out.str(), c.bytes);
-        testutil::FilePtr file(std::tmpfile(), std::fclose);
+        testbytes::FilePtr file(std::tmpfile(), std::fclose);
         EXPECT_EQ(WriteString(c.text, file.get()), c.fileResult);
         EXPECT_EQ(FileContents(file.get()), c.bytes);
 
@@ -191,7 +189,7 @@ TEST(BinaryString, TruncatedOrHugeLengthFailsWithoutLargeAllocation) {
         EXPECT_TRUE(ReadString(text, in).fail());
         EXPECT_EQ(text, "");
 
-        testutil::FilePtr file = TempFileWith(c.bytes);
+        testbytes::FilePtr file = TempFileWith(c.bytes);
         text = "old";
         EXPECT_EQ(ReadString(text, file.get()), c.fileResult);
         EXPECT_EQ(text, c.fileText);
@@ -203,37 +201,34 @@ TEST(BinaryString, TruncatedOrHugeLengthFailsWithoutLargeAllocation) {
 
 TEST(BinaryRecord, EveryElementKindByteExactInBothFlavours) {
     Bag bag = SampleBag();
-    EXPECT_EQ(StreamForm(bag), kSampleBagBytes);
-    bool ok = false;
-    EXPECT_EQ(FileForm(bag, ok), kSampleBagBytes);
-    EXPECT_TRUE(ok);
+    EXPECT_EQ(testbytes::Written(bag), kSampleBagBytes);
 
     Bag start;
     start.Items = {{"old", 1}};
     start.Scores = {{"old", 1}};
-    auto r = ReadBoth(start, kSampleBagBytes);
+    auto r = ReadBoth(kSampleBagBytes, start);
     EXPECT_TRUE(r.streamOk);
     EXPECT_TRUE(r.fileOk);
-    EXPECT_TRUE(r.stream == bag);
-    EXPECT_TRUE(r.file == bag);
+    EXPECT_TRUE(r.viaStream == bag);
+    EXPECT_TRUE(r.viaFile == bag);
 }
 
 TEST(BinaryRecord, BoolByteAndVersionByteReadAsUnsigned) {
     // Any nonzero bool byte is true; a version byte of 255 is newer than 3.
     std::string bytes = kSampleBagBytes;
     bytes[1] = static_cast<char>(0x80);
-    auto r = ReadBoth(Bag(), bytes);
-    EXPECT_TRUE(r.stream.Flag);
-    EXPECT_TRUE(r.file.Flag);
+    auto r = ReadBoth(bytes, Bag());
+    EXPECT_TRUE(r.viaStream.Flag);
+    EXPECT_TRUE(r.viaFile.Flag);
 
     bytes[0] = static_cast<char>(0xFF);
     Bag start = SampleBag();
     start.Name = "kept";
-    r = ReadBoth(start, bytes);
+    r = ReadBoth(bytes, start);
     EXPECT_FALSE(r.streamOk);
     EXPECT_FALSE(r.fileOk);
-    EXPECT_TRUE(r.stream == start);
-    EXPECT_TRUE(r.file == start);
+    EXPECT_TRUE(r.viaStream == start);
+    EXPECT_TRUE(r.viaFile == start);
 }
 
 TEST(BinaryRecord, RepeatedKeysInSetAndMap) {
@@ -246,8 +241,8 @@ TEST(BinaryRecord, RepeatedKeysInSetAndMap) {
         0, 1, 0, 0, 0, 'k', 2, 0, 0, 0,                        //   (k,2)
         0, 0, 0, 0, 0, 0, 0, 0,                                // Tail, Blob
     });
-    auto r = ReadBoth(Late(), bytes);
-    for (const Late* l : {&r.stream, &r.file}) {
+    auto r = ReadBoth(bytes, Late());
+    for (const Late* l : {&r.viaStream, &r.viaFile}) {
         EXPECT_EQ(l->Scores, (std::map<std::string, float>{{"A", 2.0f}}));
         EXPECT_EQ(l->Items, (std::set<Item>{{"k", 1}}));
         EXPECT_EQ(l->Items.begin()->Order, 1);
@@ -301,11 +296,11 @@ TEST(BinaryRecord, CutShortInputInBothFlavours) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         testutil::ResetLargestAllocation();
-        auto r = ReadBoth(start, c.bytes);
+        auto r = ReadBoth(c.bytes, start);
         EXPECT_FALSE(r.streamOk);
         EXPECT_FALSE(r.fileOk);
-        EXPECT_TRUE(r.stream == c.stream);
-        EXPECT_TRUE(r.file == c.file);
+        EXPECT_TRUE(r.viaStream == c.stream);
+        EXPECT_TRUE(r.viaFile == c.file);
         EXPECT_LT(testutil::LargestAllocation(), kSmallAllocation);
     }
 }
@@ -314,11 +309,11 @@ TEST(BinaryRecord, StringCutShortAtTheEndFailsInBothFlavours) {
     // Only the string's bytes end early: not a whole record in either flavour.
     Note start;
     start.Text = "old";
-    auto r = ReadBoth(start, Bytes({0, 3, 0, 0, 0, 'x', 'y'}));
+    auto r = ReadBoth(Bytes({0, 3, 0, 0, 0, 'x', 'y'}), start);
     EXPECT_FALSE(r.streamOk);
     EXPECT_FALSE(r.fileOk);
-    EXPECT_EQ(r.stream.Text, "");
-    EXPECT_EQ(r.file.Text, "xy");  // the bytes that arrived
+    EXPECT_EQ(r.viaStream.Text, "");
+    EXPECT_EQ(r.viaFile.Text, "xy");  // the bytes that arrived
 }
 
 // --- write failures ----------------------------------------------------------------------
@@ -367,11 +362,11 @@ TEST(BinaryWrite, FailingStreamStopsAfterTheLength) {
 }
 
 TEST(BinaryWrite, ReadOnlyFileReportsFailure) {
-    testutil::FilePtr writable(std::tmpfile(), std::fclose);
+    testbytes::FilePtr writable(std::tmpfile(), std::fclose);
     ASSERT_TRUE(writable);
     // The same file, opened for reading only.
     std::string path = "/proc/self/fd/" + std::to_string(fileno(writable.get()));
-    testutil::FilePtr file(std::fopen(path.c_str(), "rb"), std::fclose);
+    testbytes::FilePtr file(std::fopen(path.c_str(), "rb"), std::fclose);
     ASSERT_TRUE(file);
     EXPECT_EQ(WriteString("", file.get()), 0);
     EXPECT_EQ(WriteString("abc", file.get()), 0);
@@ -391,7 +386,7 @@ TEST(BinaryWrite, FullFileReportsFailure) {
     for (std::size_t capacity : capacities) {
         SCOPED_TRACE(capacity);
         std::string buffer(capacity, '\0');
-        testutil::FilePtr file(fmemopen(&buffer[0], capacity, "r+"), std::fclose);
+        testbytes::FilePtr file(fmemopen(&buffer[0], capacity, "r+"), std::fclose);
         ASSERT_TRUE(file);
         std::setvbuf(file.get(), nullptr, _IONBF, 0);
         EXPECT_FALSE(SampleBag().WriteFile(file.get()));
@@ -403,7 +398,7 @@ TEST(BinaryWrite, FullFileReportsFailure) {
     Note note;
     note.Text = "abc";
     std::string buffer(7, '\0');
-    testutil::FilePtr file(fmemopen(&buffer[0], buffer.size(), "r+"), std::fclose);
+    testbytes::FilePtr file(fmemopen(&buffer[0], buffer.size(), "r+"), std::fclose);
     std::setvbuf(file.get(), nullptr, _IONBF, 0);
     EXPECT_FALSE(note.WriteFile(file.get()));
     std::fseek(file.get(), 1, SEEK_SET);

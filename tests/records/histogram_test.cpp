@@ -5,26 +5,14 @@
 #include <limits>
 
 #include "histogram.h"
+#include "histogram_fixtures.h"
 #include "record_bytes.h"
-#include "text_formats.h"
 
 using namespace testbytes;
 
 namespace {
 
 class Histograms : public ClassWideFormats {};
-
-_HistogramData MakeRow(const std::string& key, uint32_t number, bool correct, float percentage = 0,
-                       float mean = 0, float max = 0, float min = 0) {
-    _HistogramData row(key, key);
-    row.Number = number;
-    row.Correct = correct;
-    row.Percentage = percentage;
-    row.MeanResponseTime = mean;
-    row.MaxResponseTime = max;
-    row.MinResponseTime = min;
-    return row;
-}
 
 _Histogram MakeHistogram(std::initializer_list<_HistogramData> rows) {
     _Histogram h;

@@ -9,8 +9,8 @@
 
 #include "histogram.h"
 #include "histogramdata.h"
+#include "histogram_fixtures.h"
 #include "record_bytes.h"
-#include "text_formats.h"
 
 using namespace testbytes;
 
@@ -19,13 +19,8 @@ namespace {
 class HistogramRows : public ClassWideFormats {};
 
 _HistogramData SampleRow() {
-    _HistogramData row("A", "Alpha");
-    row.Number = 3;
-    row.Percentage = 37.5f;
-    row.Correct = true;
-    row.MeanResponseTime = 2.5f;
-    row.MaxResponseTime = 4.0f;
-    row.MinResponseTime = 1.0f;
+    _HistogramData row = MakeRow("A", 3, true, 37.5f, 2.5f, 4.0f, 1.0f);
+    row.LongName = "Alpha";
     return row;
 }
 
@@ -70,13 +65,8 @@ TEST_F(HistogramRows, FirstFormIsReadAndUpgraded) {
     auto r = ReadBoth(bytes, _HistogramData("old", "Old long name"));
     EXPECT_TRUE(r.streamOk);
     EXPECT_TRUE(r.fileOk);
-    _HistogramData expected("B", "");
-    expected.Number = 7;
-    expected.Percentage = 12.5f;
-    expected.Correct = true;
-    expected.MeanResponseTime = 3.0f;
-    expected.MaxResponseTime = 6.0f;
-    expected.MinResponseTime = 0.5f;
+    _HistogramData expected = MakeRow("B", 7, true, 12.5f, 3.0f, 6.0f, 0.5f);
+    expected.LongName = "";
     EXPECT_EQ(r.viaStream, expected);
     EXPECT_EQ(r.viaFile, expected);
     // The upgrade hands the first form's class-wide format over.

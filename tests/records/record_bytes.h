@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
+#include <memory>
 #include <sstream>
 #include <string>
 
@@ -49,6 +50,27 @@ std::string Written(const R& rec) {
     return out.str();
 }
 
+// A temporary file holding `bytes`, positioned at its start; closed when the
+// pointer goes.
+using FilePtr = std::unique_ptr<FILE, int (*)(FILE*)>;
+inline FilePtr TempFileWith(const std::string& bytes) {
+    FilePtr file(std::tmpfile(), std::fclose);
+    EXPECT_NE(file, nullptr);
+    if (file) {
+        std::fwrite(bytes.data(), 1, bytes.size(), file.get());
+        std::rewind(file.get());
+    }
+    return file;
+}
+
+// Everything in `file`, from its start.
+inline std::string FileContents(FILE* file) {
+    std::rewind(file);
+    std::string bytes;
+    for (int c; (c = std::fgetc(file)) != EOF;) bytes.push_back(static_cast<char>(c));
+    return bytes;
+}
+
 // Reads `bytes` into a copy of `start` through the stream flavour and into
 // another copy through the FILE* flavour; reports whether each succeeded.
 template <class R>
@@ -65,13 +87,8 @@ ReadResult<R> ReadBoth(const std::string& bytes, const R& start) {
     std::istringstream in(bytes);
     r.viaStream.ReadStream(in);
     r.streamOk = !in.fail();
-    FILE* f = std::tmpfile();
-    EXPECT_NE(f, nullptr);
-    if (!f) return r;
-    std::fwrite(bytes.data(), 1, bytes.size(), f);
-    std::rewind(f);
-    r.fileOk = r.viaFile.ReadFile(f);
-    std::fclose(f);
+    FilePtr f = TempFileWith(bytes);
+    if (f) r.fileOk = r.viaFile.ReadFile(f.get());
     return r;
 }
 

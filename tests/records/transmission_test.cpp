@@ -4,8 +4,11 @@
 
 #include "record_bytes.h"
 #include "transmission.h"
+#include "xml_doc.h"
 
 using namespace testbytes;
+using testxml::FromXml;
+using testxml::ToXml;
 
 namespace {
 
@@ -234,6 +237,61 @@ TEST(Transmissions, Accessors) {
     EXPECT_TRUE(v1.SetTime(6));
     EXPECT_EQ(v1.GetData(), "e");
     EXPECT_EQ(v1.GetTime(), 6);
+}
+
+TEST(TransmissionXml, EachFormWritesItsStoredFields) {
+    const std::string current = ToXml(Sample());
+    EXPECT_EQ(current,
+              "<Transmission><Data>DE</Data><Time>77</Time><AssignmentNumber>5</AssignmentNumber>"
+              "<Points>0.5</Points><Confidence>MEDIUM</Confidence></Transmission>");
+    EXPECT_EQ(ToXml(SampleV1()),
+              "<Transmission><Data>C</Data><Time>-4</Time><Points>1</Points><Confidence>HIGH</Confidence>"
+              "</Transmission>");
+    EXPECT_EQ(ToXml(SampleV0()), "<Transmission><Data>B</Data><Time>12</Time><Points>2.5</Points></Transmission>");
+    _Transmission odd = Sample();
+    odd.Confidence = 7;
+    EXPECT_NE(ToXml(odd).find("<Confidence>LOW</Confidence>"), std::string::npos);
+
+    // Correct is not part of the form: reading keeps the target's.
+    _Transmission start;
+    start.Correct = true;
+    _Transmission expected = Sample();
+    expected.Correct = true;
+    EXPECT_EQ(FromXml(current, start), expected);
+    EXPECT_EQ(FromXml(ToXml(SampleV1()), _TransmissionV1()), SampleV1());
+    _TransmissionV0 v0 = SampleV0();
+    v0.Correct = false;
+    EXPECT_EQ(FromXml(ToXml(SampleV0()), _TransmissionV0()), v0);
+}
+
+TEST(TransmissionXml, ReadersTakeTheChildrenTheyKnow) {
+    const std::string current = ToXml(Sample());
+    // The first form skips AssignmentNumber and Confidence.
+    _TransmissionV0 v0 = FromXml(current, SampleV0());
+    EXPECT_EQ(v0.Data, "DE");
+    EXPECT_EQ(v0.Time, 77);
+    EXPECT_EQ(v0.Points, 0.5f);
+    _TransmissionV1 v1 = FromXml(current, _TransmissionV1());
+    EXPECT_EQ(v1.Confidence, MEDIUM);
+    EXPECT_EQ(v1.Data, "DE");
+
+    struct Case {
+        const char* doc;
+        int32_t confidence;
+        uint32_t assignment;
+    };
+    for (const Case& c : {Case{"<Transmission><Confidence>High</Confidence></Transmission>", LOW, 5},
+                          Case{"<Transmission><Confidence></Confidence></Transmission>", LOW, 5},
+                          Case{"<Transmission><Confidence>NA</Confidence></Transmission>", NA, 5},
+                          Case{"<Transmission><AssignmentNumber>x</AssignmentNumber></Transmission>", MEDIUM, 5},
+                          Case{"<Transmission><AssignmentNumber>4294967295</AssignmentNumber></Transmission>",
+                               MEDIUM, 4294967295u}}) {
+        _Transmission t = FromXml(c.doc, Sample());
+        EXPECT_EQ(t.Confidence, c.confidence) << c.doc;
+        EXPECT_EQ(t.AssignmentNumber, c.assignment) << c.doc;
+        EXPECT_EQ(t.Data, "DE") << c.doc;
+    }
+    EXPECT_EQ(FromXml("<Transmission><Confidence>HIGH</Confidence></Transmission>", SampleV1()).Confidence, HIGH);
 }
 
 }  // namespace

@@ -281,27 +281,32 @@ TEST(XmlInput, EntityBombStopsWithAnError) {
 
 TEST(XmlInput, ReadingIsIncremental) {
     // A document far larger than the parser's chunk: the look-ahead held by
-    // the stream stays small while it is read element by element.
+    // the stream stays small while it is read element by element, and tags
+    // that straddle chunk boundaries read whole.
     std::string doc = "<list>";
-    for (int i = 0; i < 80000; ++i) doc += "<item n=\"" + std::to_string(i) + "\">some text of the item</item>\n";
+    for (int i = 0; i < 80000; ++i)
+        doc += "<item n=\"" + std::to_string(i) + "\">text " + std::to_string(i) + "<br/>x<i></i></item>\n";
     doc += "</list>";
     XmlInputStream in;
     XmlOpenInputString(in, doc);
     XmlString name;
     ASSERT_TRUE(XmlReadStartTag(in, name));
-    std::size_t most = 0, count = 0;
+    std::size_t most = 0, count = 0, wrong = 0;
     while (XmlNextIsStartTag(in)) {
         XmlAttributeSet attrs;
         XmlReadStartTag(in, name, attrs);
         std::string text;
-        XmlReadText(in, text);
+        XmlReadMarkupText(in, text);
+        const std::string n = XmlNarrow(XmlGetAttribute(attrs, "n"));
+        if (n != std::to_string(count) || text != "text " + n + "<br/>x<i></i>") ++wrong;
         XmlSkipEndTag(in);
         most = std::max(most, xml::BufferedBytes(in));
         ++count;
     }
     EXPECT_TRUE(XmlSkipEndTag(in));
     EXPECT_EQ(count, 80000u);
-    EXPECT_LT(most, 1024u * 1024);
+    EXPECT_EQ(wrong, 0u);
+    EXPECT_LT(most, 512u * 1024);
     EXPECT_GT(doc.size(), 3u * 1024 * 1024);
 }
 
@@ -368,8 +373,10 @@ TEST(XmlInput, MarkupTextKeepsChildElements) {
         const char* text;
     } cases[] = {
         {"<BODY>What is <b>2+2</b>?</BODY>", "What is <b>2+2</b>?"},
-        {"<BODY>a<br/>b<i x=\"1&amp;&quot;\">c<u>d</u></i>&amp;&lt;&gt;</BODY>",
-         "a<br/>b<i x=\"1&amp;&quot;\">c<u>d</u></i>&amp;&lt;&gt;"},
+        {"<BODY>a<br/>b<i x=\"1&amp;&quot;\">c<u>d</u></i></BODY>", "a<br/>b<i x=\"1&amp;&quot;\">c<u>d</u></i>"},
+        // Character data is resolved as XmlReadText resolves it: markup
+        // written as escaped text and markup written as elements end alike.
+        {"<BODY>&lt;i&gt;x&lt;/i&gt; &amp; <i>y</i></BODY>", "<i>x</i> & <i>y</i>"},
         {"<BODY><a name=\"x\"></a>\xCF\x80\xC3\xA9</BODY>", "<a name=\"x\"></a>&#960;\xE9"},
         {"<BODY>plain</BODY>", "plain"},
         {"<BODY></BODY>", ""},
@@ -392,8 +399,8 @@ TEST(XmlInput, MarkupTextKeepsChildElements) {
 
 TEST(XmlInput, Attachments) {
     XmlInputStream in;
-    XmlOpenInputString(in, "<r/>");
     XmlAttachments(in)[u"00000003.jpg"] = {'a', 'b'};
+    XmlOpenInputString(in, "<r/>");
     EXPECT_EQ(XmlFindAttachment(in, u"00000003.jpg"), (std::vector<char>{'a', 'b'}));
     EXPECT_TRUE(XmlFindAttachment(in, u"../../etc/passwd").empty());
 }

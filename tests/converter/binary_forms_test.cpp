@@ -1,0 +1,135 @@
+// Binary forms of the converter's records: byte-exact layouts, both flavours,
+// refused versions and input cut short.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <sstream>
+#include <string>
+
+#include "answerchoice.h"
+#include "stringlistdocument.h"
+#include "records/record_bytes.h"
+
+namespace {
+
+using testbytes::Bytes;
+using testbytes::ReadBoth;
+using testbytes::Str;
+using testbytes::U32;
+using testbytes::Written;
+
+std::string F64(double d) {
+    uint64_t bits;
+    std::memcpy(&bits, &d, 8);
+    return U32(static_cast<uint32_t>(bits)) + U32(static_cast<uint32_t>(bits >> 32));
+}
+
+AnswerChoice SampleChoice() {
+    AnswerChoice c("B", "two", "yes", "PIC.PNG", "ARIAL", "4", "b)");
+    c.tolerance = 0.5;
+    c.points = -1.25;
+    return c;
+}
+
+std::string SampleChoiceBytes() {
+    return Bytes({0}) + Str("B") + Str("two") + Bytes({1}) + Str("PIC.PNG") + Str("ARIAL") +
+           Str("b)") + Str("4") + F64(0.5) + F64(-1.25);
+}
+
+TEST(AnswerChoiceBinary, LayoutAndRoundTrip) {
+    // The label is stored before the font size: declaration order.
+    EXPECT_EQ(Written(SampleChoice()), SampleChoiceBytes());
+    const auto r = ReadBoth(SampleChoiceBytes(), AnswerChoice());
+    EXPECT_TRUE(r.streamOk);
+    EXPECT_TRUE(r.fileOk);
+    EXPECT_EQ(r.viaStream, SampleChoice());
+    EXPECT_EQ(r.viaFile, SampleChoice());
+    EXPECT_EQ(Written(AnswerChoice()), Bytes({0}) + Str("") + Str("") + Bytes({0}) + Str("") +
+                                           Str("") + Str("") + Str("") + F64(0.02) + F64(0.0));
+}
+
+TEST(AnswerChoiceBinary, CorrectByteOtherThanZeroIsTrue) {
+    std::string bytes = SampleChoiceBytes();
+    bytes[1 + 5 + 7] = 2;  // the correct flag
+    const auto r = ReadBoth(bytes, AnswerChoice());
+    EXPECT_TRUE(r.streamOk && r.fileOk);
+    EXPECT_TRUE(r.viaStream.correct);
+    EXPECT_TRUE(r.viaFile.correct);
+}
+
+TEST(AnswerChoiceBinary, RefusedAndCutShort) {
+    const AnswerChoice start("Z", "old", "", "", "", "", "");
+    // A newer version is refused before anything is read.
+    std::string newer = SampleChoiceBytes();
+    newer[0] = 1;
+    const auto refused = ReadBoth(newer, start);
+    EXPECT_FALSE(refused.streamOk);
+    EXPECT_FALSE(refused.fileOk);
+    EXPECT_EQ(refused.viaStream, start);
+    EXPECT_EQ(refused.viaFile, start);
+    // Every cut fails in both flavours.
+    const std::string full = SampleChoiceBytes();
+    for (std::size_t n = 0; n < full.size(); ++n) {
+        const auto r = ReadBoth(full.substr(0, n), start);
+        EXPECT_FALSE(r.streamOk) << n;
+        EXPECT_FALSE(r.fileOk) << n;
+    }
+    // A huge stored length with little data behind it fails cleanly.
+    const auto huge = ReadBoth(Bytes({0}) + U32(0xFFFFFFF0u) + "abc", start);
+    EXPECT_FALSE(huge.streamOk);
+    EXPECT_FALSE(huge.fileOk);
+}
+
+StringListDocument SampleDocument() {
+    StringListDocument doc;
+    doc.strings = {"one", "", "three"};
+    doc.format = HTML;
+    return doc;
+}
+
+std::string SampleDocumentBytes() {
+    return Bytes({0}) + U32(3) + Str("one") + Str("") + Str("three") + U32(3);
+}
+
+TEST(StringListDocumentBinary, LayoutRoundTripAndRefusals) {
+    EXPECT_EQ(Written(SampleDocument()), SampleDocumentBytes());
+    EXPECT_EQ(Written(StringListDocument()), Bytes({0}) + U32(0) + U32(QARN_XML));
+    StringListDocument start;
+    start.strings = {"old"};
+    const auto r = ReadBoth(SampleDocumentBytes(), start);
+    EXPECT_TRUE(r.streamOk && r.fileOk);
+    EXPECT_EQ(r.viaStream, SampleDocument());
+    EXPECT_EQ(r.viaFile, SampleDocument());
+
+    std::string tagged = SampleDocumentBytes();
+    tagged[0] = 1;
+    const auto refused = ReadBoth(tagged, start);
+    EXPECT_FALSE(refused.streamOk || refused.fileOk);
+    EXPECT_EQ(refused.viaStream, start);
+    EXPECT_EQ(refused.viaFile, start);
+
+    const std::string full = SampleDocumentBytes();
+    for (std::size_t n = 0; n < full.size(); ++n) {
+        const auto cut = ReadBoth(full.substr(0, n), start);
+        EXPECT_FALSE(cut.streamOk || cut.fileOk) << n;
+    }
+    // A stored count far beyond the data fails without a long loop or a large
+    // allocation; the texts that arrived stay.
+    const auto huge = ReadBoth(Bytes({0}) + U32(0xFFFFFFFFu) + Str("a"), start);
+    EXPECT_FALSE(huge.streamOk || huge.fileOk);
+    EXPECT_EQ(huge.viaFile.strings, std::vector<std::string>{"a"});
+}
+
+TEST(StringListDocumentBinary, FormatAccessors) {
+    StringListDocument doc;
+    EXPECT_EQ(doc.GetFormat(), QARN_XML);
+    EXPECT_FALSE(doc.SetFormatChecked(5));
+    EXPECT_TRUE(doc.SetFormatFromDisplayText("WebCT Quiz"));
+    EXPECT_EQ(doc.GetFormatIndex(), WEBCT_QUIZ);
+    doc.SetFormatHtml();
+    EXPECT_EQ(doc.format, HTML);
+    EXPECT_EQ(StringListDocument::FileFormatFromKey("HTML"), HTML);
+    EXPECT_EQ(StringListDocument::FileFormatToKey(9), "RQ_TEXT");
+}
+
+}  // namespace
