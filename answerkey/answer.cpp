@@ -9,11 +9,7 @@ _Answer::_Answer() {
 _Answer::_Answer(const _Answer& other) : _Answer() { *this = other; }
 
 _Answer& _Answer::operator=(const _Answer& other) {
-    if (this == &other) return *this;
-    this->_OptQuestion::Assign(other);
-    this->_Histogram::Assign(other);
-    OwnFields(*this) = OwnFields(other);
-    return *this;
+    return ak::CopyForm(*this, other);
 }
 
 _Answer::~_Answer() = default;
@@ -49,10 +45,4 @@ void _Answer::SetHistogram(const _Histogram& histogram) {
 bool _Answer::SetScreenShot(const std::vector<char>& bytes) {
     ScreenShot = bytes;
     return true;
-}
-
-bool operator==(const _Answer& a, const _Answer& b) {
-    return static_cast<const _OptQuestion&>(a) == static_cast<const _OptQuestion&>(b) &&
-           static_cast<const _Histogram&>(a) == static_cast<const _Histogram&>(b) &&
-           _Answer::OwnFields(a) == _Answer::OwnFields(b);
 }

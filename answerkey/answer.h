@@ -11,59 +11,23 @@
 #include <vector>
 
 #include "accessors.h"
+#include "answerold.h"
 #include "enums.h"
 #include "histogram.h"
 #include "optquestion.h"
 #include "transmission.h"
 
-// Output styles of the key's one-line text form. The stored forms 0 to 4 know
-// the first three.
-#define QX_ENUM_OutputStyleV0(X, A)                                  \
-    X(A, OS_FULL, Full, 0, "Full")                                   \
-    X(A, OS_CORRECTONLY, CorrectOnly, 1, "Correct Only")             \
-    X(A, OS_CORRECTNOPOINTS, CorrectNoPoints, 2, "Correct No Points")
-#define QX_ENUM_OutputStyle(X, A) \
-    QX_ENUM_OutputStyleV0(X, A)   \
-    X(A, OS_DEBUG, Debug, 3, "DEBUG")
-QX_ENUMERATION(OutputStyle)
-QX_ENUM_TABLE(OutputStyleV0)
-
 class _Answer : public _OptQuestion, public _Histogram {
 public:
     // Multipliers by confidence level.
-    using GainMap = std::map<int32_t, float>;
+    using GainMap = ak::GainMap;
 
-    bool Coupled = true;
-    bool Graded = false;
-    float CorrectPoints = DefaultCorrectPoints();
-    float IncorrectPoints = DefaultIncorrectPoints();
-    bool Ignore = false;
-    std::map<std::string, float> Points;
-    std::map<std::string, bool> CorrectFlags;
-    std::map<std::string, float> NumericTolerances;
-    int32_t ClassKey = 0;
-    uint32_t QuestionNumber = 0;
-    int32_t OutputStyle = OS_CORRECTNOPOINTS;
-    bool IgnoreConfidence = true;
-    GainMap CorrectGains;
-    GainMap IncorrectGains;
-    std::vector<char> ScreenShot;
-
-    QX_BOOL_FIELD(Coupled)
-    QX_BOOL_FIELD(Graded)
-    QX_BOOL_FIELD(Ignore)
-    QX_FIELD(ClassKey)
-    QX_FIELD(QuestionNumber)
-    QX_ENUM_FIELD(OutputStyle, OutputStyle)
-    QX_BOOL_FIELD(IgnoreConfidence)
-
-    // The own fields in declaration order (copied and compared in this order).
-    template <class Self>
-    static auto OwnFields(Self& s) {
-        return std::tie(s.Coupled, s.Graded, s.CorrectPoints, s.IncorrectPoints, s.Ignore, s.Points,
-                        s.CorrectFlags, s.NumericTolerances, s.ClassKey, s.QuestionNumber, s.OutputStyle,
-                        s.IgnoreConfidence, s.CorrectGains, s.IncorrectGains, s.ScreenShot);
-    }
+    // The current stored form (8): form 7 without its default tolerance.
+    QX_ANSWER_FIELDS(_Answer, 8, _AnswerV7, OutputStyle,
+                     Coupled, Graded, CorrectPoints, IncorrectPoints, Ignore, Points, CorrectFlags,
+                     NumericTolerances,
+                     ClassKey, QuestionNumber, OutputStyle,
+                     IgnoreConfidence, CorrectGains, IncorrectGains, ScreenShot)
 
     _Answer();
     _Answer(const _Answer& other);
@@ -139,7 +103,8 @@ private:
     void RewriteCoupledPoints(float points, bool correct);
 };
 
-bool operator==(const _Answer& a, const _Answer& b);
+void Upgrade(const _AnswerV7& from, _Answer& to);
+void Downgrade(const _Answer& from, _AnswerV7& to);
 
 // The key as one line of text in its output style (no line end). The target's
 // formatting state applies to the items; its field width to the whole line.

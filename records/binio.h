@@ -18,6 +18,7 @@
 //   ar.EmptyFirst(self.Set, self.Map);   // containers emptied before reading
 //   ar.template Base<BaseClass>(self);   // a base part, by the base's own form
 //   ar(self.Type)(self.Label)(self.AllowedResponses);
+//   ar(bin::StartsAtZero(self.Count));   // read through a value starting at 0
 // QX_BINARY_FORM then declares the four members ReadFile, ReadStream,
 // WriteFile and WriteStream on top of it.
 #pragma once
@@ -276,6 +277,19 @@ bool GetByteRun(Source& in, uint32_t count, std::vector<char>& out) {
     return true;
 }
 
+// A scalar field that a reader takes through a temporary starting at 0:
+// `ar(bin::StartsAtZero(self.F))`. The stream flavour then stores that value
+// whatever happened (0 when nothing could be read, or the bytes that arrived
+// over 0); the FILE* flavour stores it only when it was read whole.
+template <class T>
+struct StartsAtZeroRef {
+    T& field;
+};
+template <class T>
+StartsAtZeroRef<T> StartsAtZero(T& field) {
+    return StartsAtZeroRef<T>{field};
+}
+
 // --- archives: one field list, two directions ----------------------------------
 
 template <class Sink>
@@ -298,6 +312,11 @@ public:
     template <class T>
     Writer& operator()(const T& value) {
         Put(value);
+        return *this;
+    }
+    template <class T>
+    Writer& operator()(const StartsAtZeroRef<T>& ref) {
+        Put(ref.field);
         return *this;
     }
 
@@ -359,6 +378,16 @@ public:
     template <class T>
     Reader& operator()(T& value) {
         Get(value);
+        return *this;
+    }
+    template <class T>
+    Reader& operator()(StartsAtZeroRef<T> ref) {
+        if (!source_.ReadsOn()) return *this;
+        T value{};
+        Get(value);
+        // ReadsOn stays true in the stream flavour; in the FILE* flavour it
+        // is false once this read failed.
+        if (source_.ReadsOn()) ref.field = value;
         return *this;
     }
 

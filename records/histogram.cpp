@@ -102,10 +102,12 @@ const xml::RecordForm<_Histogram>& HistogramForm() {
         [](XmlInputStream& in, _Histogram& h, const XmlAttributeSet&) {
             h.Data.clear();
             xml::ReadItems(in, "item", [&h](XmlInputStream& s, const XmlAttributeSet& attributes) {
+                // An item without a row element stores a default row; anything
+                // after the row is passed over, so that exactly the item's end
+                // tag remains for ReadItems.
                 _HistogramData row;
-                // An item without a row element keeps the default row, and its
-                // end tag stays for ReadItems.
                 if (FindChildElement(s, "HistogramData")) ReadXml(s, row);
+                XmlSkipContent(s);
                 h.Data[XmlNarrow(XmlGetAttribute(attributes, "key"))] = row;
             });
         },

@@ -131,8 +131,10 @@ TEST(AnswerChoice, HtmlCells) {
          "<B><U>CORRECT</U></B>"},
         // Texts from question files carry markup on purpose: no escaping.
         {marked,
-         "<br>&nbsp;&nbsp;&nbsp;&nbsp;<font size=+1 ><b><u>a</u></font>.</b> &nbsp;&nbsp;<i>x</i> & y",
-         "<br>&nbsp;&nbsp;&nbsp;&nbsp;<font size=+1 ><b><u>a</u></font>.</b> &nbsp;&nbsp;<i>x</i> & y"},
+         "<br>&nbsp;&nbsp;&nbsp;&nbsp;<font size=+1 ><b><u>a</u></font>.</b> "
+         "&nbsp;&nbsp;<i>x</i> & y",
+         "<br>&nbsp;&nbsp;&nbsp;&nbsp;<font size=+1 ><b><u>a</u></font>.</b> "
+         "&nbsp;&nbsp;<i>x</i> & y"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(c.choice.RenderHtml(), c.question) << c.choice.key;

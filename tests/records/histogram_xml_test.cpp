@@ -122,7 +122,7 @@ TEST_F(HistogramXml, ItemsWithoutRowsOrKeysStayInStep) {
         "<item><HistogramData Response=\"N\"><Number>1</Number></HistogramData></item>"
         "<item key=\"F\"><Other><Number>5</Number></Other></item>"
         "<item key=\"D\"><HistogramData Response=\"D1\"/></item>"
-        "<item key=\"D\"><HistogramData Response=\"D2\"/></item>"
+        "<item key=\"D\"><HistogramData Response=\"D2\"/><HistogramData Response=\"D3\"/>x</item>"
         "</Data><Unknown>x</Unknown></Histogram><After/></Root>";
     XmlInputStream in;
     XmlOpenInputString(in, doc);

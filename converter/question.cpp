@@ -1,0 +1,302 @@
+#include "question.h"
+
+#include <limits>
+#include <tuple>
+#include <utility>
+
+#include "enums.h"
+#include "numbers.h"
+#include "strutil.h"
+
+namespace {
+
+// --- keywords of the question file ---------------------------------------------
+
+struct Keyword {
+    const char* text;
+    int32_t value;
+};
+
+template <std::size_t N>
+bool FindKeyword(const Keyword (&table)[N], const std::string& text, int32_t& value) {
+    for (const Keyword& k : table) {
+        if (text == k.text) {
+            value = k.value;
+            return true;
+        }
+    }
+    return false;
+}
+
+const Keyword kTypeKeywords[] = {
+    {"MC", QT_MULTIPLE_CHOICE},
+    {"MULTIPLECHOICE", QT_MULTIPLE_CHOICE},
+    {"MULTIPLE_CHOICE", QT_MULTIPLE_CHOICE},
+    {"TF", QT_TRUE_FALSE},
+    {"TRUEFALSE", QT_TRUE_FALSE},
+    {"TRUE_FALSE", QT_TRUE_FALSE},
+    {"YNA", QT_YES_NO_ABSTAIN},
+    {"YESNOABSTAIN", QT_YES_NO_ABSTAIN},
+    {"YES_NO_ABSTAIN", QT_YES_NO_ABSTAIN},
+    {"FITB", QT_FILL_IN_THE_BLANK},
+    {"FILL_IN_THE_BLANK", QT_FILL_IN_THE_BLANK},
+    {"FITB_NUMERIC", QT_FILL_IN_THE_BLANK_NUMERIC},
+    {"NUMERIC", QT_FILL_IN_THE_BLANK_NUMERIC},
+    {"FILL_IN_THE_BLANK_NUMERIC", QT_FILL_IN_THE_BLANK_NUMERIC},
+};
+
+const Keyword kResponseTypeKeywords[] = {
+    {"LETTERS", RT_LETTERS}, {"L", RT_LETTERS}, {"NUMBERS", RT_NUMBERS}, {"N", RT_NUMBERS},
+};
+
+// atoi of a part of a time text, widened so that the sums below cannot overflow.
+int64_t TimePart(const std::string& text, std::size_t from, std::size_t count) {
+    if (from > text.size()) return 0;
+    return strutil::ParseLeadingInt(text.substr(from, count));
+}
+
+int32_t SaturateToInt32(int64_t v) {
+    if (v > std::numeric_limits<int32_t>::max()) return std::numeric_limits<int32_t>::max();
+    if (v < std::numeric_limits<int32_t>::min()) return std::numeric_limits<int32_t>::min();
+    return static_cast<int32_t>(v);
+}
+
+// --- default choices and response keys by question type -------------------------
+
+struct KeyText {
+    const char* key;
+    const char* text;
+};
+
+const KeyText kNumericDefaults[] = {
+    {"1", "1"}, {"2", "2"}, {"3", "3"}, {"4", "4"}, {"5", "5"},
+    {"6", "6"}, {"7", "7"}, {"8", "8"}, {"9", "9"}, {"0", "10"},
+};
+const KeyText kTrueFalseDefaults[] = {{"A", "True"}, {"B", "False"}};
+const KeyText kYesNoAbstainDefaults[] = {{"A", "Yes"}, {"B", "No"}, {"C", "Abstain"}};
+
+// Choice key -> response key (the same pairs: the defaults' texts begin with it).
+const KeyText kTrueFalseResponses[] = {{"A", "T"}, {"B", "F"}};
+const KeyText kYesNoAbstainResponses[] = {{"A", "Y"}, {"B", "N"}, {"C", "A"}};
+
+struct KeyTextList {
+    const KeyText* begin;
+    const KeyText* end;
+};
+
+template <std::size_t N>
+constexpr KeyTextList ListOf(const KeyText (&table)[N]) {
+    return {table, table + N};
+}
+
+// --- page layouts ------------------------------------------------------------------
+
+// A header is written piece by piece: "{T}" stands for the question text and
+// "{I}" for the image tag; everything else is copied as it stands. Texts from
+// the question are inserted whole, so braces in them are never read as marks.
+struct Layout {
+    const char* name;
+    const char* header;              // with an image (and without one when the next is null)
+    const char* headerWithoutImage;  // null: the same header, with an empty image tag
+    unsigned perRow;                 // 1: one choice after another; else rows of this many
+    const char* closing;             // on both pages
+};
+
+constexpr const char* kStackedCell = "<table><tr><td><h3>{T}</h3><br>{I}</td><td>";
+constexpr const char* kSideBySideCells = "<table><tr><td><h3>{T}</h3></td><td>{I}</td><td>";
+constexpr const char* kStackedCellTable = "<table><tr><td><h3>{T}</h3><br>{I}</td><td><table>";
+constexpr const char* kSideBySideCellsTable =
+    "<table><tr><td><h3>{T}</h3></td><td>{I}</td><td><table>";
+constexpr const char* kCellClosing = "</td></tr></table>";
+constexpr const char* kInnerTableClosing = "</table></td></tr></table>";
+
+const Layout kLayouts[] = {
+    {"LAYOUT1", "<table width=\"100%\"><tr><td>{I}</td><td valign=\"top\" ><h3>{T}</h3>",
+     "<table width=\"100%\"><tr><td><h3>{T}</h3>", 1, kCellClosing},
+    {"LAYOUT2", "<h3>{T}</h3><br>{I}", nullptr, 1, ""},
+    {"LAYOUT3",
+     "<table width=\"100%\"><tr><td width=\"40%\">{I}</td><td valign=top width=\"60%\">"
+     "<h3>{T}</h3></td></tr></table><table>",
+     "<table width=\"100%\"><tr><td><h3>{T}</h3></td></tr></table><table>", 2, "</table>"},
+    {"LAYOUT4", "<h3>{T}</h3><br>{I}<table>", nullptr, 2, "</table>"},
+    {"LAYOUT5", kStackedCell, nullptr, 1, kCellClosing},
+    {"LAYOUT6", kSideBySideCells, nullptr, 1, kCellClosing},
+    {"LAYOUT7", kStackedCellTable, nullptr, 2, kInnerTableClosing},
+    {"LAYOUT8", kSideBySideCellsTable, nullptr, 2, kInnerTableClosing},
+    {"LAYOUT9", kStackedCellTable, nullptr, 3, kInnerTableClosing},
+    {"LAYOUT10", kSideBySideCellsTable, nullptr, 3, kInnerTableClosing},
+};
+
+const Layout* FindLayout(const std::string& name) {
+    const std::string& wanted = name.empty() ? std::string("LAYOUT1") : name;
+    for (const Layout& layout : kLayouts)
+        if (wanted == layout.name) return &layout;
+    return nullptr;
+}
+
+void WriteHeader(std::string& page, const char* header, const std::string& text,
+                 const std::string& imageTag) {
+    for (const char* p = header; *p != '\0';) {
+        if (p[0] == '{' && (p[1] == 'T' || p[1] == 'I') && p[2] == '}') {
+            page += p[1] == 'T' ? text : imageTag;
+            p += 3;
+        } else {
+            page += *p++;
+        }
+    }
+}
+
+// Places the choices' cells in key order; the question page shows them only
+// when `onQuestionPage` is set, the solution page always.
+void PlaceChoices(const std::map<std::string, AnswerChoice>& choices, unsigned perRow,
+                  bool onQuestionPage, std::string& questionPage, std::string& solutionPage) {
+    auto write = [&](const std::string& before, const AnswerChoice* choice,
+                     const std::string& after) {
+        if (onQuestionPage)
+            questionPage += before + (choice ? choice->RenderHtml() : std::string()) + after;
+        solutionPage += before + (choice ? choice->RenderSolutionHtml() : std::string()) + after;
+    };
+    std::size_t index = 0;
+    for (const auto& entry : choices) {
+        const AnswerChoice& choice = entry.second;
+        if (perRow <= 1) {
+            write("", &choice, "");
+        } else {
+            const std::size_t column = index % perRow;
+            write(column == 0 ? "<tr><td>" : "<td>", &choice, "</td>");
+            if (column + 1 == perRow || index + 1 == choices.size()) write("", nullptr, "</tr>");
+        }
+        ++index;
+    }
+}
+
+}  // namespace
+
+Question::Question() { SetType("MULTIPLE_CHOICE"); }
+
+void Question::SetTime(std::string text) {
+    const std::size_t firstColon = text.find(':');
+    const std::size_t lastColon = text.rfind(':');
+    // Two-character parts after a colon, or from the start without one.
+    const std::size_t afterFirst = firstColon == std::string::npos ? 0 : firstColon + 1;
+    const std::size_t afterLast = lastColon == std::string::npos ? 0 : lastColon + 1;
+    const int64_t lead = TimePart(text, 0, firstColon);
+    int64_t seconds;
+    if (text.size() <= 5) {  // m:ss
+        seconds = lead * 60 + TimePart(text, afterLast, 2);
+    } else {                 // h:mm:ss
+        seconds = (lead * 60 + TimePart(text, afterFirst, 2)) * 60 + TimePart(text, afterLast, 2);
+    }
+    time = SaturateToInt32(seconds);
+}
+
+void Question::SetType(std::string keyword) {
+    int32_t type;
+    if (FindKeyword(kTypeKeywords, keyword, type)) answer.SetType(type);
+}
+
+void Question::SetMaxChanges(std::string text) {
+    const int32_t n = strutil::ParseLeadingInt(text);
+    answer.SetMaxChangesUnlimited();
+    answer.SetMaxChangesChecked(n);
+}
+
+void Question::SetLabel(std::string text) { answer.SetLabel(text); }
+
+void Question::SetComment(std::string text) { answer.SetComment(text); }
+
+void Question::SetResponseType(std::string text) {
+    int32_t responseType;
+    if (FindKeyword(kResponseTypeKeywords, text, responseType))
+        answer.SetResponseType(responseType);
+}
+
+void Question::AddChoice(const AnswerChoice& choice) { choices[choice.key] = choice; }
+
+void Question::RenderHtml() {
+    // 1. Default choices for a question without its own. A multiple-choice
+    //    question is registered under ten numbered responses but shows none.
+    bool temporaryChoices = false;
+    if (choices.empty()) {
+        KeyTextList defaults{nullptr, nullptr};
+        switch (answer.GetType()) {
+            case QT_MULTIPLE_CHOICE:
+                SetResponseType("NUMBERS");
+                defaults = ListOf(kNumericDefaults);
+                temporaryChoices = true;
+                break;
+            case QT_TRUE_FALSE: defaults = ListOf(kTrueFalseDefaults); break;
+            case QT_YES_NO_ABSTAIN: defaults = ListOf(kYesNoAbstainDefaults); break;
+            default: break;
+        }
+        for (const KeyText* d = defaults.begin; d != defaults.end; ++d)
+            AddChoice(AnswerChoice(d->key, d->text, "", "", "", "", ""));
+    }
+
+    // 2. Registration with the answer key.
+    answer.BuildDefaultResponses(static_cast<uint32_t>(choices.size()));
+    for (const auto& entry : choices) {
+        const AnswerChoice& choice = entry.second;
+        answer.AddAnswer(ToResponseKey(entry.first), ak::NarrowToFloat(choice.GetPoints()),
+                         choice.IsCorrect(), choice.GetTolerance());
+    }
+    if (temporaryChoices) choices.clear();
+
+    // 3. The solution block.
+    std::string solution = "<p><U><B>SOLUTION</B></U><BR>";
+    solution += solutionText;
+    if (!solutionImage.empty()) solution += "<br><image src=\"" + solutionImage + "\">";
+    if (!solutionFile.empty()) {
+        solution += "<br><a href=\"" + solutionFile + "\">Click here to download solution (" +
+                    solutionFile + ")</a>";
+    }
+
+    // 4. The pages in the question's layout; an unknown layout leaves both
+    //    empty but for the solution block.
+    std::string questionPage;
+    std::string solutionPage;
+    if (const Layout* layout = FindLayout(this->layout)) {
+        const char* header = image.empty() && layout->headerWithoutImage
+                                 ? layout->headerWithoutImage
+                                 : layout->header;
+        WriteHeader(questionPage, header, text, ImageTag());
+        solutionPage = questionPage;
+        PlaceChoices(choices, layout->perRow, !answer.IsFillInTheBlank(), questionPage,
+                     solutionPage);
+        questionPage += layout->closing;
+        solutionPage += layout->closing;
+    }
+    solutionPage += solution;
+    questionHtml = std::move(questionPage);
+    solutionHtml = std::move(solutionPage);
+}
+
+std::string Question::ImageTag() const {
+    if (image.empty()) return std::string();
+    std::string tag = "<img ";
+    if (imageWidth > 10 && imageWidth < 800)
+        tag += " width=\"" + std::to_string(imageWidth) + "\" ";
+    tag += "src=\"" + image + "\">";
+    return tag;
+}
+
+std::string Question::ToResponseKey(std::string key) const {
+    KeyTextList responses{nullptr, nullptr};
+    switch (answer.GetType()) {
+        case QT_TRUE_FALSE: responses = ListOf(kTrueFalseResponses); break;
+        case QT_YES_NO_ABSTAIN: responses = ListOf(kYesNoAbstainResponses); break;
+        default: break;
+    }
+    for (const KeyText* r = responses.begin; r != responses.end; ++r)
+        if (key == r->key) return r->text;
+    return key;
+}
+
+bool operator==(const Question& a, const Question& b) {
+    return std::tie(a.questionHtml, a.solutionHtml, a.time, a.answer, a.text, a.image,
+                    a.solutionText, a.solutionImage, a.solutionFile, a.choices, a.layout,
+                    a.reservedReal, a.imageWidth, a.reservedInt) ==
+           std::tie(b.questionHtml, b.solutionHtml, b.time, b.answer, b.text, b.image,
+                    b.solutionText, b.solutionImage, b.solutionFile, b.choices, b.layout,
+                    b.reservedReal, b.imageWidth, b.reservedInt);
+}
