@@ -90,4 +90,4 @@ gen() {
 }
 
 gen $((SIZE_MB * 1024 * 1024)) 0 "" > "$OUT/large.xml"
-gen 4000 "$COUNT" "$OUT/small"
+if [ "$COUNT" -gt 0 ]; then gen 4000 "$COUNT" "$OUT/small"; fi
