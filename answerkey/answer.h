@@ -58,9 +58,7 @@ public:
     const std::vector<char>& GetScreenShot() const { return ScreenShot; }
     bool SetScreenShot(const std::vector<char>& bytes);
 
-    // The XML readers test the version attribute themselves.
-    template <class Attributes>
-    void ReadAttributes(const Attributes&) {}
+    QX_ANSWER_READ_ATTRIBUTES
 
     // --- grading ---
     double GetNumericAnswer() const;
@@ -105,6 +103,22 @@ private:
 
 void Upgrade(const _AnswerV7& from, _Answer& to);
 void Downgrade(const _Answer& from, _AnswerV7& to);
+
+// XML forms of the answer key, forms 4 to 8: one "Answer" element each. A
+// reader stands before the "Answer" start tag (or just after it, and then
+// reads the content as its own form). The current reader reads every form
+// and converts it; one of a newer form leaves the key unchanged and the
+// stream just after the start tag.
+XmlOutputStream& WriteXml(XmlOutputStream& out, const _AnswerV4& key);
+XmlInputStream& ReadXml(XmlInputStream& in, _AnswerV4& key);
+XmlOutputStream& WriteXml(XmlOutputStream& out, const _AnswerV5& key);
+XmlInputStream& ReadXml(XmlInputStream& in, _AnswerV5& key);
+XmlOutputStream& WriteXml(XmlOutputStream& out, const _AnswerV6& key);
+XmlInputStream& ReadXml(XmlInputStream& in, _AnswerV6& key);
+XmlOutputStream& WriteXml(XmlOutputStream& out, const _AnswerV7& key);
+XmlInputStream& ReadXml(XmlInputStream& in, _AnswerV7& key);
+XmlOutputStream& WriteXml(XmlOutputStream& out, const _Answer& key);
+XmlInputStream& ReadXml(XmlInputStream& in, _Answer& key);
 
 // The key as one line of text in its output style (no line end). The target's
 // formatting state applies to the items; its field width to the whole line.

@@ -31,6 +31,7 @@
 #include "enums.h"
 #include "histogram.h"
 #include "optquestion.h"
+#include "xmlstream.h"
 
 // Output styles of the key's one-line text form. The stored forms 0 to 4 know
 // the first three.
@@ -157,6 +158,11 @@ struct Style {};         // XML: the form's output-style key text
     CLASS(const CLASS& other) : CLASS() { *this = other; }           \
     CLASS& operator=(const CLASS& other) { return ::ak::CopyForm(*this, other); } \
     ~CLASS() override = default;
+
+// Forms 4 to 8, which have an XML form: the "Answer" tag's attributes are
+// not for the key (the readers test the version attribute themselves).
+#define QX_ANSWER_READ_ATTRIBUTES \
+    void ReadAttributes(const XmlAttributeSet&) {}
 
 namespace ak {
 

@@ -46,6 +46,7 @@ public:
                    Coupled, Graded, CorrectPoints, IncorrectPoints, Ignore, Points, CorrectFlags,
                    ClassKey, QuestionNumber, OutputStyle,
                    IgnoreConfidence, CorrectGains, IncorrectGains)
+    QX_ANSWER_READ_ATTRIBUTES
 };
 
 // Form 5: form 4 with a screen shot and the debug output style.
@@ -55,6 +56,7 @@ public:
                    Coupled, Graded, CorrectPoints, IncorrectPoints, Ignore, Points, CorrectFlags,
                    ClassKey, QuestionNumber, OutputStyle,
                    IgnoreConfidence, CorrectGains, IncorrectGains, ScreenShot)
+    QX_ANSWER_READ_ATTRIBUTES
 };
 
 // Form 6: form 5 with one numeric tolerance for the whole key.
@@ -65,6 +67,7 @@ public:
                    NumericTolerance,
                    ClassKey, QuestionNumber, OutputStyle,
                    IgnoreConfidence, CorrectGains, IncorrectGains, ScreenShot)
+    QX_ANSWER_READ_ATTRIBUTES
 };
 
 // Form 7: a tolerance per response and a default tolerance in place of the
@@ -76,6 +79,7 @@ public:
                    NumericTolerances, DefaultTolerance,
                    ClassKey, QuestionNumber, OutputStyle,
                    IgnoreConfidence, CorrectGains, IncorrectGains, ScreenShot)
+    QX_ANSWER_READ_ATTRIBUTES
 };
 
 void Upgrade(const _AnswerV0& from, _AnswerV1& to);

@@ -10,6 +10,7 @@
 #include "accessors.h"
 #include "answer.h"
 #include "answerchoice.h"
+#include "binio.h"
 
 class Question {
 public:
@@ -72,6 +73,17 @@ public:
     std::string ImageTag() const;
     // The response key under which the answer key knows the choice `key`.
     std::string ToResponseKey(std::string key) const;
+
+    // Binary form: a version byte, then every field in declaration order, the
+    // answer key as its own record and each choice after its key.
+    static constexpr uint8_t kBinaryVersion = 0;
+    template <class Self, class Ar>
+    static void BinaryFields(Self& self, Ar& ar) {
+        ar(self.questionHtml)(self.solutionHtml)(self.time)(self.answer)(self.text)(self.image)(
+            self.solutionText)(self.solutionImage)(self.solutionFile)(self.choices)(self.layout)(
+            self.reservedReal)(self.imageWidth)(self.reservedInt);
+    }
+    QX_BINARY_FORM()
 };
 
 bool operator==(const Question& a, const Question& b);

@@ -408,9 +408,10 @@ private:
             uint32_t count = 0;
             Get(count);
             if (source_.ok() && !GetByteRun(source_, count, value)) source_.Fail();
-        } else if constexpr (IsSet<T>::value) {
-            // Elements are read into a temporary and inserted; a repeated key
-            // is dropped. Reading stops at the first element that fails.
+        } else if constexpr (IsSet<T>::value || IsSequence<T>::value) {
+            // Elements are read into a temporary and added in turn: a set
+            // drops a repeated key, a vector appends. The element whose read
+            // fails is not added and ends the reading.
             value.clear();
             uint32_t count = 0;
             Get(count);
@@ -418,19 +419,10 @@ private:
                 typename T::value_type element{};
                 Get(element);
                 if (!source_.ok()) break;
-                value.insert(element);
-            }
-        } else if constexpr (IsSequence<T>::value) {
-            // Elements are read into a temporary and appended in turn; the
-            // element whose read fails is not appended and ends the reading.
-            value.clear();
-            uint32_t count = 0;
-            Get(count);
-            for (uint32_t i = 0; i < count && source_.ok(); ++i) {
-                typename T::value_type element{};
-                Get(element);
-                if (!source_.ok()) break;
-                value.push_back(std::move(element));
+                if constexpr (IsSet<T>::value)
+                    value.insert(std::move(element));
+                else
+                    value.push_back(std::move(element));
             }
         } else if constexpr (IsMap<T>::value) {
             value.clear();

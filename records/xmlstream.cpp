@@ -19,6 +19,12 @@ constexpr std::size_t kChunkSize = 16 * 1024;
 // bombs, or character data this long between two tags while a reader looks
 // past it) stops with an error instead of exhausting memory.
 constexpr std::size_t kMaxQueuedBytes = 64u * 1024 * 1024;
+// Upper bound on the text a document may deliver: character data and
+// attribute values only shrink in a plain document (references are longer
+// than their characters), so growth far beyond the input comes from entity
+// expansion and is refused.
+constexpr uint64_t kMaxExpansionRatio = 16;
+constexpr uint64_t kExpansionAllowance = 16u * 1024 * 1024;
 
 // A piece of the token arena.
 struct Span {
@@ -161,6 +167,8 @@ private:
 struct Sink {
     xmlParserCtxtPtr ctxt = nullptr;
     TokenQueue* tokens = nullptr;
+    uint64_t fed = 0;        // bytes of the document handed to the parser
+    uint64_t delivered = 0;  // bytes of text and attribute values received
     bool error = false;
     int errorLine = 0;
     std::string errorMessage;
@@ -172,7 +180,8 @@ struct Sink {
         errorMessage = message;
     }
     void CheckSize() {
-        if (tokens->HeldBytes() > kMaxQueuedBytes && !error) {
+        if (error) return;
+        if (tokens->HeldBytes() > kMaxQueuedBytes || delivered > kMaxExpansionRatio * fed + kExpansionAllowance) {
             Fail(xmlSAX2GetLineNumber(ctxt), "document expands beyond the size limit");
             xmlStopParser(ctxt);
         }
@@ -212,8 +221,10 @@ void OnStart(void* ctx, const xmlChar* localname, const xmlChar* prefix, const x
     t.attrFirst = q.AttrCount();
     for (int i = 0; i < nbAttributes; ++i) {
         const xmlChar** a = attributes + 5 * i;  // localname, prefix, URI, value, end
+        const std::size_t valueSize = static_cast<std::size_t>(a[4] - a[3]);
         q.AddAttr(AttrRec{q.Add(Str(a[0])), q.Add(Str(a[1])), q.Add(Str(a[2])),
-                          q.Add(reinterpret_cast<const char*>(a[3]), static_cast<std::size_t>(a[4] - a[3]))});
+                          q.Add(reinterpret_cast<const char*>(a[3]), valueSize)});
+        sink->delivered += valueSize;
     }
     t.attrCount = static_cast<uint32_t>(std::max(nbAttributes, 0));
     q.Push(t);
@@ -241,6 +252,7 @@ void OnChars(void* ctx, const xmlChar* ch, int len) {
     if (!sink || sink->error || len <= 0) return;
     TokenQueue& q = *sink->tokens;
     const char* p = reinterpret_cast<const char*>(ch);
+    sink->delivered += static_cast<uint64_t>(len);
     if (!q.empty() && q.back().kind == Token::Text) {
         q.AppendToBack(p, static_cast<std::size_t>(len));
     } else {
@@ -326,6 +338,7 @@ public:
 
     void Feed(const char* data, int size, bool last) {
         if (!ctxt_ || sink_.error) return;
+        sink_.fed += static_cast<uint64_t>(size);
         int rc = xmlParseChunk(ctxt_, data, size, last ? 1 : 0);
         if (rc != 0 && !sink_.error && rc != XML_ERR_USER_STOP) {
             const xmlError* e = xmlCtxtGetLastError(ctxt_);

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "answerchoice.h"
+#include "question.h"
 #include "stringlistdocument.h"
 #include "records/record_bytes.h"
 
@@ -78,6 +79,89 @@ TEST(AnswerChoiceBinary, RefusedAndCutShort) {
     const auto huge = ReadBoth(Bytes({0}) + U32(0xFFFFFFF0u) + "abc", start);
     EXPECT_FALSE(huge.streamOk);
     EXPECT_FALSE(huge.fileOk);
+}
+
+Question SampleQuestion() {
+    Question q;
+    q.SetType("TF");
+    q.SetTime("1:30");
+    q.text = "Is it?";
+    q.image = "pic.png";
+    q.imageWidth = 200;
+    q.solutionText = "Yes.";
+    q.solutionImage = "sol.png";
+    q.solutionFile = "sol.pdf";
+    q.layout = "LAYOUT3";
+    q.reservedReal = 2.5;
+    q.reservedInt = -7;
+    q.AddChoice(AnswerChoice("A", "True", "T", "", "", "", ""));
+    q.AddChoice(SampleChoice());
+    q.RenderHtml();
+    return q;
+}
+
+TEST(QuestionBinary, LayoutAndRoundTrip) {
+    const Question q = SampleQuestion();
+    ASSERT_EQ(q.choices.size(), 2u);
+    std::string choices = U32(2);
+    for (const auto& entry : q.choices) choices += Str(entry.first) + Written(entry.second);
+    EXPECT_EQ(Written(q), Bytes({0}) + Str(q.questionHtml) + Str(q.solutionHtml) + U32(90) +
+                              Written(q.answer) + Str("Is it?") + Str("pic.png") + Str("Yes.") +
+                              Str("sol.png") + Str("sol.pdf") + choices + Str("LAYOUT3") + F64(2.5) +
+                              U32(200) + U32(static_cast<uint32_t>(-7)));
+    const auto r = ReadBoth(Written(q), Question());
+    EXPECT_TRUE(r.streamOk && r.fileOk);
+    EXPECT_EQ(r.viaStream, q);
+    EXPECT_EQ(r.viaFile, q);
+
+    // No choices: the count 0 and nothing for them.
+    const Question empty;
+    const std::string bytes = Written(empty);
+    const std::string tail = U32(0) + Str("") + F64(1.0) + U32(0) + U32(0);
+    EXPECT_EQ(bytes.substr(bytes.size() - tail.size()), tail);
+    EXPECT_EQ(ReadBoth(bytes, q).viaFile, empty);
+}
+
+TEST(QuestionBinary, ChoicesStoredUnderTheirStoredKey) {
+    Question q;
+    const std::string head = Written(q).substr(0, Written(q).size() - (4 + 4 + 8 + 4 + 4));
+    const AnswerChoice first("A", "first", "", "", "", "", "");
+    const AnswerChoice second("A", "second", "", "", "", "", "");
+    // A later duplicate key replaces the earlier entry.
+    const std::string bytes = head + U32(2) + Str("A") + Written(first) + Str("A") + Written(second) +
+                              Str("") + F64(1.0) + U32(0) + U32(0);
+    const auto r = ReadBoth(bytes, SampleQuestion());
+    EXPECT_TRUE(r.streamOk && r.fileOk);
+    ASSERT_EQ(r.viaFile.choices.size(), 1u);
+    EXPECT_EQ(r.viaFile.choices.at("A"), second);
+    EXPECT_EQ(r.viaStream.choices, r.viaFile.choices);
+    // A stored count far beyond the data fails.
+    const auto huge = ReadBoth(head + U32(0xFFFFFFFFu) + Str("A") + Written(first), Question());
+    EXPECT_FALSE(huge.streamOk || huge.fileOk);
+    EXPECT_EQ(huge.viaFile.choices.size(), 1u);
+}
+
+TEST(QuestionBinary, RefusedAndCutShort) {
+    const Question start = SampleQuestion();
+    // A version byte other than 0 is refused before anything else is read.
+    std::string newer = Written(Question());
+    newer[0] = 1;
+    const auto refused = ReadBoth(newer, start);
+    EXPECT_FALSE(refused.streamOk || refused.fileOk);
+    EXPECT_EQ(refused.viaStream, start);
+    EXPECT_EQ(refused.viaFile, start);
+    std::istringstream in(newer);
+    Question q;
+    q.ReadStream(in);
+    in.clear();
+    EXPECT_EQ(in.tellg(), std::streampos(1));
+
+    const std::string full = Written(start);
+    for (std::size_t n = 0; n < full.size(); ++n) {
+        const auto r = ReadBoth(full.substr(0, n), Question());
+        EXPECT_FALSE(r.streamOk) << n;
+        EXPECT_FALSE(r.fileOk) << n;
+    }
 }
 
 StringListDocument SampleDocument() {

@@ -117,6 +117,25 @@ TEST(XmlInput, ReadsThatFindNothingConsumeNothing) {
     EXPECT_TRUE(in.good());
 }
 
+TEST(XmlInput, SpaceAndExpectedTags) {
+    XmlInputStream in;
+    XmlOpenInputString(in, "<r>  \n <TEXT k=\"1\"/> x <b/></r>");
+    XmlString name;
+    XmlReadStartTag(in, name);
+    EXPECT_TRUE(XmlSkipsWhitespace(in));
+    XmlSkipSpace(in);  // blank text goes
+    XmlAttributeSet attrs;
+    ASSERT_TRUE(XmlReadExpectedStartTag(in, "TEXT", attrs));
+    EXPECT_EQ(XmlGetAttribute(attrs, "k"), u"1");
+    XmlSkipEndTag(in);
+    XmlSkipSpace(in);  // text that is not blank stays
+    std::string text;
+    XmlReadText(in, text);
+    EXPECT_EQ(text, " x ");
+    ASSERT_TRUE(XmlReadExpectedStartTag(in, "TEXT"));  // any name is taken
+    EXPECT_TRUE(XmlSkipEndTag(in));
+}
+
 TEST(XmlInput, SkippingElementsAndContent) {
     XmlInputStream in;
     XmlOpenInputString(in, "<r><a>x<b><c/>y</b>z</a> t <d/><e>keep</e></r>");
@@ -258,25 +277,39 @@ TEST(XmlInput, InternalEntitiesExpand) {
     EXPECT_EQ(TraceOf("<!DOCTYPE r [<!ENTITY e \"hello\">]><r>&e; world</r>"), "<r>[hello world]</r>");
 }
 
-TEST(XmlInput, EntityBombStopsWithAnError) {
-    // Each level references the one before ten times: 64 * 10^12 bytes.
-    std::string doc;
-    doc = "<!DOCTYPE r [<!ENTITY a0 \"" + std::string(64, 'x') + "\">";
+TEST(XmlInput, EntityExpansionStopsWithAnError) {
+    // Nested entities: each level references the one before ten times,
+    // 64 * 10^12 bytes in all.
+    std::string nested = "<!DOCTYPE r [<!ENTITY a0 \"" + std::string(64, 'x') + "\">";
     for (int i = 1; i <= 12; ++i) {
         std::string refs;
         for (int k = 0; k < 10; ++k) refs += "&a" + std::to_string(i - 1) + ";";
-        doc += "<!ENTITY a" + std::to_string(i) + " \"" + refs + "\">";
+        nested += "<!ENTITY a" + std::to_string(i) + " \"" + refs + "\">";
     }
-    doc += "]><r>&a12;</r>";
-    XmlInputStream in;
-    XmlOpenInputString(in, doc);
-    XmlString name;
-    std::string text;
-    XmlReadStartTag(in, name);
-    XmlReadText(in, text);
-    EXPECT_LT(text.size(), 100u * 1024 * 1024);
-    EXPECT_TRUE(in.fail());
-    EXPECT_TRUE(XmlHasError(in));
+    nested += "]><r><a>&a12;</a></r>";
+    // One large entity referenced from many small elements, each read and
+    // dropped by the reader: 20000 * 10000 bytes from a document of 200 KB.
+    std::string flat = "<!DOCTYPE r [<!ENTITY e \"" + std::string(10000, 'x') + "\">]><r>";
+    for (int i = 0; i < 20000; ++i) flat += "<a>&e;</a>";
+    flat += "</r>";
+
+    for (const std::string* doc : {&nested, &flat}) {
+        XmlInputStream in;
+        XmlOpenInputString(in, *doc);
+        XmlString name;
+        XmlReadStartTag(in, name);
+        std::size_t total = 0;
+        while (XmlNextIsStartTag(in)) {
+            std::string text;
+            XmlReadStartTag(in, name);
+            XmlReadText(in, text);
+            total += text.size();
+            XmlSkipEndTag(in);
+        }
+        EXPECT_LT(total, 40u * 1024 * 1024);
+        EXPECT_TRUE(in.fail());
+        EXPECT_TRUE(XmlHasError(in));
+    }
 }
 
 TEST(XmlInput, ReadingIsIncremental) {
