@@ -1,12 +1,26 @@
 #include "questionlist.h"
 
-unsigned QuestionList::Load(std::string /*path*/, int format, int* errorLine) {
-    this->format = format;
-    if (errorLine) *errorLine = 0;
-    return 0;
+#include <iostream>
+
+bool operator==(const QuestionList& a, const QuestionList& b) {
+    return a.questions == b.questions && a.format == b.format && a.label == b.label &&
+           a.defaultOptions == b.defaultOptions && a.defaultTime == b.defaultTime && a.comment == b.comment &&
+           a.mode == b.mode;
 }
 
-void QuestionList::WriteHtml(std::ostream& out, int /*which*/) {
+std::ostream& operator<<(std::ostream& out, const QuestionList& list) {
+    return out << static_cast<unsigned>(list.questions.size());
+}
+
+void QuestionList::WriteHtml(std::ostream& out, int which) const {
     out << "<html><body>" << std::endl;
+    unsigned number = 0;
+    for (const Question& question : questions) {
+        ++number;
+        std::cout << '[' << number << ']';
+        out << "<b>Question " << number << "</b><p>" << std::endl;
+        out << (which == SOLUTION ? question.solutionHtml : question.questionHtml);
+        out << "<p><hr><p>" << std::endl;
+    }
     out << "</body></html>" << std::endl;
 }

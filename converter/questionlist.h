@@ -5,9 +5,14 @@
 #include <cstdint>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "accessors.h"
 #include "enums.h"
+#include "optquestion.h"
+#include "question.h"
+
+class XmlInputStream;
 
 // The format of a question-list file.
 #define QX_ENUM_FileFormat(X, A)                              \
@@ -32,25 +37,41 @@ QX_ENUMERATION(QuestionOrSolution)
 
 class QuestionList {
 public:
-    int32_t format = QARN_XML;  // the format of the last load
+    std::vector<Question> questions;  // in file order
+    int32_t format = QARN_XML;        // the format of the last load
     std::string label;
-    int32_t defaultTime = 0;    // seconds, given to every new question
+    _OptQuestion defaultOptions;      // the options every new question starts from
+    int32_t defaultTime = 0;          // seconds, given to every new question
     std::string comment;
     int32_t mode = MANUAL;
 
     QX_NAMED_ENUM_FIELD(Format, format, FileFormat)
     QX_NAMED_FIELD(Label, label)
+    QX_NAMED_FIELD(DefaultOptions, defaultOptions)
     QX_NAMED_FIELD(DefaultTime, defaultTime)
     QX_NAMED_FIELD(Comment, comment)
     QX_NAMED_ENUM_FIELD(Mode, mode, ListMode)
 
     // Loads the file at `path` in the given file format and returns the number
-    // of questions in the list afterwards. When `errorLine` is given it
-    // receives the line of the first XML syntax error, or 0 when there was
-    // none.
+    // of questions in the list afterwards. A file that cannot be opened, or
+    // holds no question, leaves the list as it was. When `errorLine` is given
+    // it receives the line of the first XML syntax error of the file, or 0
+    // when there was none.
     unsigned Load(std::string path, int format, int* errorLine = nullptr);
 
-    // Writes the list's HTML page; `which` 1 takes the solution pages, any
-    // other value the question pages.
-    void WriteHtml(std::ostream& out, int which);
+    // Fills `list` from an open XML stream according to `list.format`: walks
+    // the start tags in document order, renders each question at its end tag
+    // and appends it. Questions completed before a malformed spot are kept.
+    static XmlInputStream& ReadXml(XmlInputStream& in, QuestionList& list);
+
+    // Writes the list's HTML page to `out`; `which` 1 (SOLUTION) takes every
+    // question's solution page, any other value its question page. Prints
+    // "[k]" on standard output for question k.
+    void WriteHtml(std::ostream& out, int which) const;
 };
+
+bool operator==(const QuestionList& a, const QuestionList& b);
+inline bool operator!=(const QuestionList& a, const QuestionList& b) { return !(a == b); }
+
+// Writes the number of questions, nothing else.
+std::ostream& operator<<(std::ostream& out, const QuestionList& list);

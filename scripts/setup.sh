@@ -1,7 +1,7 @@
 #!/bin/sh
 # Installs the Debian packages the build needs, only those that are missing.
 set -eu
-PKGS="build-essential cmake pkg-config libgtest-dev libwxgtk3.2-dev libboost-regex-dev libxml2-dev libxml2-utils"
+PKGS="build-essential cmake pkg-config libgtest-dev libwxgtk3.2-dev libboost-regex-dev libxml2-dev libxml2-utils time"
 missing=""
 for p in $PKGS; do
     if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
