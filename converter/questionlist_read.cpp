@@ -1,9 +1,11 @@
 // Loading a question list: the walk over an XML question-list file and the
 // rules of the program's own format.
 #include <algorithm>
+#include <iostream>
 #include <optional>
 
 #include "questionlist.h"
+#include "readers.h"
 #include "strutil.h"
 #include "xmlstream.h"
 #include "xmlvalue.h"
@@ -197,8 +199,13 @@ XmlInputStream& QuestionList::ReadXml(XmlInputStream& in, QuestionList& list) {
     const bool ownFormat = list.format == QARN_XML;
     XmlString rawName;
     XmlAttributeSet attributes;
+    const readers::PageSink append = readers::AppendTo(list);
     while (XmlNextIsStartTag(in)) {
         XmlReadStartTag(in, rawName, attributes);
+        if (list.format == BLACKBOARD_XML)
+            readers::ReadBlackboardElement(in, ToUpperCopy(XmlNarrow(rawName)), append);
+        else if (list.format == WEBCT_QUIZ)
+            readers::ReadWebctElement(in, append, std::cout);
         if (!ownFormat) continue;
         own.Element(in, ToUpperCopy(XmlNarrow(rawName)), attributes);
         if (XmlNextIsEndTag(in)) {
@@ -224,6 +231,10 @@ unsigned QuestionList::Load(std::string path, int format, int* errorLine) {
             }
             XmlCloseFile(in);
         }
+    } else if (format == RQ_TEXT) {
+        readers::LoadTextRq(path, *this);
+    } else if (format == HTML) {
+        readers::LoadHtml(path, *this);
     }
     return static_cast<unsigned>(questions.size());
 }

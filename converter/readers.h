@@ -17,6 +17,8 @@
 
 #include "xmlstream.h"
 
+class QuestionList;
+
 // Replaces, in one left-to-right pass, every "&amp;" by "&"; the result is
 // not scanned again, so "&amp;amp;" becomes "&amp;".
 void UnescapeAmpersands(std::string& text);
@@ -56,5 +58,18 @@ void ReadBlackboardElement(XmlInputStream& in, const std::string& name, const Pa
 // quiz's container is read to its end tag, each qualifying item's page handed
 // to `sink`, with the progress lines written to `console`.
 void ReadWebctElement(XmlInputStream& in, const PageSink& sink, std::ostream& console);
+
+// The list-level readers used by QuestionList::Load.
+
+// A sink that appends each page to the list as the question page of a new
+// question.
+PageSink AppendTo(QuestionList& list);
+
+// Text RQ: when the file opens, the list's questions are replaced by the
+// file's pages; otherwise the list is unchanged.
+void LoadTextRq(const std::string& path, QuestionList& list);
+
+// HTML: when the file opens, its page is appended as one more question.
+void LoadHtml(const std::string& path, QuestionList& list);
 
 }  // namespace readers

@@ -232,13 +232,21 @@ TEST(QuestionListLoad, MalformedAndCutShortDocumentsKeepCompletedQuestions) {
     }
 }
 
-TEST(QuestionListLoad, FormatsWithoutReaderAndMissingFiles) {
+TEST(QuestionListLoad, OtherFormatsAndMissingFiles) {
     ListFile file("<QUESTIONLIST><QUESTION/></QUESTIONLIST>");
-    for (int format : {RQ_TEXT, BLACKBOARD_XML, HTML, WEBCT_QUIZ, 7}) {
-        SCOPED_TRACE(format);
+    // The own format read as another one: Text RQ splits it at each "><",
+    // HTML takes it whole, the foreign XML readers find nothing they know,
+    // and an unknown format reads nothing.
+    const struct {
+        int format;
+        unsigned questions;
+    } formats[] = {{RQ_TEXT, 2}, {BLACKBOARD_XML, 0}, {HTML, 1}, {WEBCT_QUIZ, 0}, {7, 0}};
+    for (const auto& f : formats) {
+        SCOPED_TRACE(f.format);
         QuestionList list;
-        EXPECT_EQ(list.Load(file.path(), format), 0u);
-        EXPECT_EQ(list.format, format);
+        StdoutCapture console;
+        EXPECT_EQ(list.Load(file.path(), f.format), f.questions);
+        EXPECT_EQ(list.format, f.format);
     }
     QuestionList list;
     ASSERT_EQ(list.Load(file.path(), QARN_XML), 1u);

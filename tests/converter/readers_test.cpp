@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "question.h"
+#include "questionlist.h"
 #include "readers.h"
 #include "strutil.h"
 #include "xmlstream.h"
@@ -278,6 +280,81 @@ TEST(Manifest, SearchEndsAtTheFirstResources) {
         EXPECT_EQ(ReadManifest(path, nullptr, nullptr, nullptr, nullptr, &href), c.found) << c.document;
         EXPECT_EQ(href, c.found ? c.href : "unchanged") << c.document;
     }
+}
+
+// Loading through the question list: each format's file adds its pages as
+// question pages of default questions, without solutions.
+std::vector<std::string> QuestionPages(const QuestionList& list) {
+    std::vector<std::string> pages;
+    for (const Question& q : list.questions) pages.push_back(q.questionHtml);
+    return pages;
+}
+
+QuestionList ListWithOneQuestion() {
+    QuestionList list;
+    Question q;
+    q.SetQuestionHtml("earlier");
+    list.questions.push_back(q);
+    return list;
+}
+
+TEST(LoadForeignFormats, EachFormatFromItsFile) {
+    const struct {
+        const char* file;
+        int format;
+        std::size_t pagesOfFile;
+        bool keepsEarlier;
+    } cases[] = {
+        {"three_parts.txt", RQ_TEXT, 2, false},
+        {"no_split.txt", RQ_TEXT, 0, false},
+        {"page.html", HTML, 1, true},
+        {"empty.html", HTML, 1, true},
+        {"pool.xml", BLACKBOARD_XML, 3, true},
+        {"quiz.xml", WEBCT_QUIZ, 2, true},
+    };
+    for (const auto& c : cases) {
+        QuestionList list = ListWithOneQuestion();
+        testing::internal::CaptureStdout();
+        const unsigned count = list.Load(kData + c.file, c.format);
+        testing::internal::GetCapturedStdout();
+        const std::size_t expected = c.pagesOfFile + (c.keepsEarlier ? 1 : 0);
+        EXPECT_EQ(count, expected) << c.file;
+        ASSERT_EQ(list.questions.size(), expected) << c.file;
+        EXPECT_EQ(list.format, c.format) << c.file;
+        if (c.keepsEarlier) {
+            EXPECT_EQ(list.questions[0].questionHtml, "earlier") << c.file;
+        }
+        for (const Question& q : list.questions) {
+            EXPECT_EQ(q.solutionHtml, "") << c.file;
+            Question plain;
+            plain.SetQuestionHtml(q.questionHtml);
+            EXPECT_EQ(q, plain) << c.file;
+        }
+    }
+    QuestionList list;
+    list.Load(kData + "three_parts.txt", RQ_TEXT);
+    EXPECT_EQ(QuestionPages(list),
+              (std::vector<std::string>{"<pre>First question\nline two</pre>", "<pre>Second\n</pre>"}));
+    list.Load(kData + "page.html", HTML);
+    EXPECT_EQ(list.questions.back().questionHtml, "<html><body>Hi</body></html>");
+}
+
+TEST(LoadForeignFormats, MissingFileLeavesTheList) {
+    for (int format : {RQ_TEXT, BLACKBOARD_XML, HTML, WEBCT_QUIZ}) {
+        QuestionList list = ListWithOneQuestion();
+        EXPECT_EQ(list.Load(kData + "missing.file", format), 1u) << format;
+        EXPECT_EQ(list.questions[0].questionHtml, "earlier");
+    }
+}
+
+TEST(LoadForeignFormats, WebctProgressOnStandardOutput) {
+    QuestionList list;
+    testing::internal::CaptureStdout();
+    list.Load(kData + "quiz.xml", WEBCT_QUIZ);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "WEBCT_QUIZ\nquestion size = 1\n\nquestion size = 2\n");
+    // The own format reads nothing of a Blackboard pool.
+    EXPECT_EQ(QuestionList().Load(kData + "pool.xml", QARN_XML), 0u);
 }
 
 }  // namespace
