@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "accessors.h"
+#include "binio.h"
 #include "enums.h"
 #include "optquestion.h"
 #include "question.h"
@@ -34,6 +35,8 @@ QX_ENUMERATION(ListMode)
     X(A, QUESTION, Question, 0, "Question")     \
     X(A, SOLUTION, Solution, 1, "Solution")
 QX_ENUMERATION(QuestionOrSolution)
+
+class StringListDocument;  // the older document form (stringlistdocument.h)
 
 class QuestionList {
 public:
@@ -63,6 +66,23 @@ public:
     // the start tags in document order, renders each question at its end tag
     // and appends it. Questions completed before a malformed spot are kept.
     static XmlInputStream& ReadXml(XmlInputStream& in, QuestionList& list);
+
+    // Binary form: the tag 1, the questions as a count and their records, then
+    // the list's settings with the options as their own record. The tag 0 is
+    // the older string-list document, of which only the format is kept.
+    static constexpr uint8_t kBinaryVersion = 1;
+    using OlderForm = StringListDocument;
+    template <class Self, class Ar>
+    static void BinaryFields(Self& self, Ar& ar) {
+        ar(self.questions)(self.format)(self.label)(self.defaultOptions)(self.defaultTime)(
+            self.comment)(self.mode);
+    }
+    QX_BINARY_FORM_DECLARED()
+
+    // Between the list and the older document form only the format travels;
+    // reading a document as a list also sets the default time to 0.
+    static void FromStringListDocument(const StringListDocument& doc, QuestionList& list);
+    static void ToStringListDocument(const QuestionList& list, StringListDocument& doc);
 
     // Writes the list's HTML page to `out`; `which` 1 (SOLUTION) takes every
     // question's solution page, any other value its question page. Prints

@@ -32,3 +32,7 @@ inline bool operator==(const StringListDocument& a, const StringListDocument& b)
     return a.strings == b.strings && a.format == b.format;
 }
 inline bool operator!=(const StringListDocument& a, const StringListDocument& b) { return !(a == b); }
+
+// A stored document read where a list is expected: a default list with the
+// document's format.
+void Upgrade(const StringListDocument& doc, QuestionList& list);

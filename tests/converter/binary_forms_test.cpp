@@ -8,6 +8,7 @@
 
 #include "answerchoice.h"
 #include "question.h"
+#include "questionlist.h"
 #include "stringlistdocument.h"
 #include "records/record_bytes.h"
 
@@ -214,6 +215,85 @@ TEST(StringListDocumentBinary, FormatAccessors) {
     EXPECT_EQ(doc.format, HTML);
     EXPECT_EQ(StringListDocument::FileFormatFromKey("HTML"), HTML);
     EXPECT_EQ(StringListDocument::FileFormatToKey(9), "RQ_TEXT");
+}
+
+QuestionList SampleList() {
+    QuestionList list;
+    list.questions.push_back(SampleQuestion());
+    Question plain;
+    plain.SetQuestionHtml("<pre>page</pre>");
+    list.questions.push_back(plain);
+    list.format = WEBCT_QUIZ;
+    list.label = "Quiz";
+    list.defaultOptions.SetType(QT_YES_NO_ABSTAIN);
+    list.defaultTime = 45;
+    list.comment = "note";
+    list.mode = CONTINUOUS;
+    return list;
+}
+
+TEST(QuestionListBinary, LayoutAndRoundTrip) {
+    const QuestionList list = SampleList();
+    const std::string bytes = Written(list);
+    EXPECT_EQ(bytes, Bytes({1}) + U32(2) + Written(list.questions[0]) + Written(list.questions[1]) +
+                         U32(WEBCT_QUIZ) + Str("Quiz") + Written(list.defaultOptions) + U32(45) +
+                         Str("note") + U32(CONTINUOUS));
+    const auto r = ReadBoth(bytes, QuestionList());
+    EXPECT_TRUE(r.streamOk && r.fileOk);
+    EXPECT_EQ(r.viaStream, list);
+    EXPECT_EQ(r.viaFile, list);
+    // The questions are replaced, not added to.
+    EXPECT_EQ(ReadBoth(Written(QuestionList()), list).viaFile, QuestionList());
+}
+
+TEST(QuestionListBinary, OlderDocumentKeepsOnlyItsFormat) {
+    QuestionList list = SampleList();
+    list.format = HTML;
+    StringListDocument doc = SampleDocument();
+    doc.format = RQ_TEXT;
+    QuestionList::ToStringListDocument(list, doc);
+    EXPECT_EQ(doc.format, HTML);
+    EXPECT_EQ(doc.strings, SampleDocument().strings);
+
+    QuestionList expected;
+    expected.format = HTML;
+    const auto r = ReadBoth(SampleDocumentBytes(), SampleList());
+    EXPECT_TRUE(r.streamOk && r.fileOk);
+    EXPECT_EQ(r.viaStream, expected);
+    EXPECT_EQ(r.viaFile, expected);
+    // A document cut short leaves the list as it was.
+    const auto cut = ReadBoth(SampleDocumentBytes().substr(0, 10), SampleList());
+    EXPECT_FALSE(cut.streamOk || cut.fileOk);
+    EXPECT_EQ(cut.viaStream, SampleList());
+    EXPECT_EQ(cut.viaFile, SampleList());
+}
+
+TEST(QuestionListBinary, RefusedAndCutShort) {
+    const QuestionList start = SampleList();
+    for (int tag : {2, 255}) {
+        std::string bytes = Written(QuestionList());
+        bytes[0] = static_cast<char>(tag);
+        const auto refused = ReadBoth(bytes, start);
+        EXPECT_FALSE(refused.streamOk || refused.fileOk) << tag;
+        EXPECT_EQ(refused.viaStream, start);
+        EXPECT_EQ(refused.viaFile, start);
+    }
+    // Cut inside the second question: the first stays, the rest keeps its values.
+    const std::string full = Written(start);
+    const std::size_t intoSecond = 1 + 4 + Written(start.questions[0]).size() + 3;
+    const auto cut = ReadBoth(full.substr(0, intoSecond), QuestionList());
+    EXPECT_FALSE(cut.streamOk || cut.fileOk);
+    ASSERT_EQ(cut.viaFile.questions.size(), 1u);
+    EXPECT_EQ(cut.viaFile.questions[0], start.questions[0]);
+    EXPECT_EQ(cut.viaFile.label, "");
+    // Every shorter read fails; a huge count fails without a long loop.
+    for (std::size_t n = full.size() - 40; n < full.size(); ++n) {
+        const auto r = ReadBoth(full.substr(0, n), QuestionList());
+        EXPECT_FALSE(r.streamOk || r.fileOk) << n;
+    }
+    const auto huge = ReadBoth(Bytes({1}) + U32(0xFFFFFFFFu) + Written(Question()), QuestionList());
+    EXPECT_FALSE(huge.streamOk || huge.fileOk);
+    EXPECT_EQ(huge.viaFile.questions.size(), 1u);
 }
 
 }  // namespace
