@@ -8,23 +8,18 @@
 #include "readers.h"
 #include "strutil.h"
 #include "xmlstream.h"
+#include "xmltext.h"
 #include "xmlvalue.h"
 
 namespace {
 
-std::string Attribute(const XmlAttributeSet& attributes, const char* name) {
-    return XmlNarrow(XmlGetAttribute(attributes, std::string(name)));
-}
+using xml::AttributeText;
 
 // Reads the content of a text element, whose start tag has been read, and its
 // end tag. Content holding child elements (HTML written as elements) is taken
 // whole, the child markup written back as text, so the walk stays in step.
 std::string ReadTextElement(XmlInputStream& in) {
-    std::string text;
-    if (XmlNextIsStartTag(in))
-        XmlReadMarkupText(in, text);
-    else
-        XmlReadText(in, text);
+    std::string text = xml::ElementContentText(in);
     XmlSkipEndTag(in);
     return text;
 }
@@ -63,9 +58,9 @@ private:
 void OwnFormatReader::Element(XmlInputStream& in, const std::string& name, const XmlAttributeSet& attributes) {
     if (name == "QUESTIONLIST") {
         list_.questions.clear();
-        list_.label = Attribute(attributes, "label");
-        list_.comment = Attribute(attributes, "comment");
-        list_.mode = ToUpperCopy(Attribute(attributes, "mode")) == "CONTINUOUS" ? CONTINUOUS : MANUAL;
+        list_.label = AttributeText(attributes, "label");
+        list_.comment = AttributeText(attributes, "comment");
+        list_.mode = ToUpperCopy(AttributeText(attributes, "mode")) == "CONTINUOUS" ? CONTINUOUS : MANUAL;
     } else if (name == "QUESTION") {
         StartQuestion(attributes);
     } else if (name == "BODY") {
@@ -86,8 +81,8 @@ void OwnFormatReader::Element(XmlInputStream& in, const std::string& name, const
         AddLetter(in, name, attributes);
     } else if (name == "SOLUTION") {
         if (open_) {
-            open_->SetSolutionFile(Attribute(attributes, "file"));
-            open_->SetSolutionImage(Attribute(attributes, "image"));
+            open_->SetSolutionFile(AttributeText(attributes, "file"));
+            open_->SetSolutionImage(AttributeText(attributes, "image"));
         }
         std::string text = ReadTextElement(in);
         if (open_) open_->SetSolutionText(text);
@@ -123,7 +118,7 @@ void OwnFormatReader::StartQuestion(const XmlAttributeSet& attributes) {
         {"response_type", [](Question& q, const std::string& v) { q.SetResponseType(v); }},
     };
     for (const Setting& setting : settings) {
-        const std::string value = ToUpperCopy(Attribute(attributes, setting.attribute));
+        const std::string value = ToUpperCopy(AttributeText(attributes, setting.attribute));
         if (!value.empty()) setting.apply(question, value);
     }
 }
@@ -147,22 +142,22 @@ bool OwnFormatReader::TakesAnswer() const {
 void OwnFormatReader::SetPoints(AnswerChoice& choice, const XmlAttributeSet& attributes) const {
     const _Answer& key = open_->answer;
     choice.SetPoints(choice.IsCorrect() ? key.GetCorrectPoints() : key.GetIncorrectPoints());
-    const std::string points = Attribute(attributes, "points");
+    const std::string points = AttributeText(attributes, "points");
     if (!points.empty()) choice.SetPoints(strutil::ParseLeadingDouble(points));
 }
 
 void OwnFormatReader::AddLetter(XmlInputStream& in, const std::string& name, const XmlAttributeSet& attributes) {
     const std::string text = ReadTextElement(in);
-    AnswerChoice choice(name, text, ToUpperCopy(Attribute(attributes, "correct")),
-                        ToUpperCopy(Attribute(attributes, "image")), ToUpperCopy(Attribute(attributes, "font")),
-                        ToUpperCopy(Attribute(attributes, "font_size")), Attribute(attributes, "label"));
+    AnswerChoice choice(name, text, ToUpperCopy(AttributeText(attributes, "correct")),
+                        ToUpperCopy(AttributeText(attributes, "image")), ToUpperCopy(AttributeText(attributes, "font")),
+                        ToUpperCopy(AttributeText(attributes, "font_size")), AttributeText(attributes, "label"));
     SetPoints(choice, attributes);
     open_->AddChoice(choice);
 }
 
 void OwnFormatReader::AddAnswer(XmlInputStream& in, const XmlAttributeSet& attributes) {
     std::string correct = "TRUE";
-    const std::string given = Attribute(attributes, "correct");
+    const std::string given = AttributeText(attributes, "correct");
     if (!given.empty()) correct = given;
     const std::string text = ReadTextElement(in);
     const std::string key = ToUpperCopy(text);
@@ -170,7 +165,7 @@ void OwnFormatReader::AddAnswer(XmlInputStream& in, const XmlAttributeSet& attri
     SetPoints(choice, attributes);
     if (open_->answer.GetType() == QT_FILL_IN_THE_BLANK_NUMERIC) {
         choice.SetTolerance(open_->answer.GetNumericTolerance());
-        const std::string tolerance = Attribute(attributes, "tolerance");
+        const std::string tolerance = AttributeText(attributes, "tolerance");
         if (!tolerance.empty()) choice.SetTolerance(strutil::ParseLeadingDouble(tolerance));
     }
     if (!text.empty()) open_->AddChoice(choice);

@@ -11,6 +11,7 @@
 #include <boost/regex.hpp>
 
 #include "strutil.h"
+#include "xmltext.h"
 
 void UnescapeAmpersands(std::string& text) {
     static const boost::regex kEscapedAmpersand("&amp;");
@@ -23,9 +24,7 @@ constexpr std::size_t kChoiceCount = 10;  // the letters A to J
 
 std::string UpperName(const XmlString& name) { return ToUpperCopy(XmlNarrow(name)); }
 
-std::string Attribute(const XmlAttributeSet& attributes, const char* name) {
-    return XmlNarrow(XmlGetAttribute(attributes, std::string(name)));
-}
+using xml::AttributeText;
 
 // Skips what is left of the element whose start tag has been read, children
 // included, and reads its end tag; false when that end tag did not come.
@@ -34,21 +33,8 @@ bool CloseElement(XmlInputStream& in) {
     return XmlSkipEndTag(in);
 }
 
-// The content of the element whose start tag has been read, up to its end
-// tag (not read). Plain character content comes with its references
-// resolved (escaped HTML arrives as markup); content that holds child
-// elements is taken whole, the children written back as markup text.
-std::string ContentText(XmlInputStream& in) {
-    std::string text;
-    if (XmlNextIsStartTag(in))
-        XmlReadMarkupText(in, text);
-    else
-        XmlReadText(in, text);
-    return text;
-}
-
 std::string UnescapedContent(XmlInputStream& in) {
-    std::string text = ContentText(in);
+    std::string text = xml::ElementContentText(in);
     UnescapeAmpersands(text);
     return text;
 }
@@ -96,7 +82,7 @@ void ReadBlackboardQuestion(XmlInputStream& in, const std::string& kind,
             choices[1] = "False";
             CloseElement(in);
         } else if (child == "ANSWER") {
-            std::string position = Attribute(attributes, "position");
+            std::string position = AttributeText(attributes, "position");
             if (position.empty()) {
                 position = std::to_string(counter);
                 if (counter <= kChoiceCount) ++counter;  // past 10 every answer is dropped
@@ -138,7 +124,7 @@ void ReadWebctChoices(XmlInputStream& in, std::vector<std::string>& choices) {
         XmlAttributeSet attributes;
         XmlReadStartTag(in, tag, attributes);
         if (UpperName(tag) == "RESPONSE_LABEL") {
-            const int n = WebctChoiceNumber(Attribute(attributes, "ident"));
+            const int n = WebctChoiceNumber(AttributeText(attributes, "ident"));
             FirstChild(in, "MATERIAL", [&] {
                 FirstChild(in, "MATTEXT", [&] {
                     std::string text = UnescapedContent(in);
@@ -178,7 +164,7 @@ void ReadWebctItem(XmlInputStream& in, const readers::PageSink& sink, std::ostre
         const std::string child = UpperName(tag);
         if (child == "ITEMMETADATA") {
             FirstChild(in, "QMD_ITEMTYPE", [&] {
-                isQuestion = ToUpperCopy(ContentText(in)) == "LOGICAL IDENTIFIER";
+                isQuestion = ToUpperCopy(xml::ElementContentText(in)) == "LOGICAL IDENTIFIER";
             });
         } else if (child == "PRESENTATION" && isQuestion) {
             FirstChild(in, "FLOW", [&] { ReadWebctFlow(in, body, choices); });
@@ -228,7 +214,7 @@ void ReadWebctElement(XmlInputStream& in, const PageSink& sink, std::ostream& co
         XmlString tag;
         XmlAttributeSet attributes;
         XmlReadStartTag(in, tag, attributes);
-        if (UpperName(tag) == "ITEM" && WebctTitleQualifies(Attribute(attributes, "title")))
+        if (UpperName(tag) == "ITEM" && WebctTitleQualifies(AttributeText(attributes, "title")))
             ReadWebctItem(in, sink, console);
         else
             CloseElement(in);
@@ -265,7 +251,7 @@ bool ReadManifest(std::string path, std::string* file, std::string* type, std::s
                         {file, "file"}, {type, "type"}, {baseurl, "baseurl"},
                         {identifier, "identifier"}, {href, "href"}};
                     for (const auto& t : targets)
-                        if (t.first) *t.first = Attribute(attributes, t.second);
+                        if (t.first) *t.first = AttributeText(attributes, t.second);
                     XmlCloseFile(in);
                     return true;
                 }
