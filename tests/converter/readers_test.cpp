@@ -231,6 +231,28 @@ TEST(WebctReader, ItemsThatAreNoQuestions) {
     }
 }
 
+TEST(WebctReader, ElementsOffThePathAreSkippedWhole) {
+    // Only the first child of MATERIAL, RENDER_CHOICE, RESPONSE_LABEL ... is
+    // looked at; whatever else stands there is passed over with its children
+    // and the reading stays in step for the next item.
+    const std::string odd =
+        "<item title=\"MC\"><presentation><flow><other><material><mattext>no</mattext></material></other>"
+        "<material><mattext>Q</mattext><mattext>second</mattext></material>"
+        "<response_lid><render_choice><extra/><flow_label/></render_choice></response_lid>"
+        "<response_lid><render_choice><flow_label>"
+        "<response_label ident=\"_A0\"><material><matimage/><mattext>not first</mattext></material></response_label>"
+        "<response_label ident=\"_A1\"><flow_mat><material><mattext>nested</mattext></material></flow_mat></response_label>"
+        "<response_label ident=\"_A2\"><material><mattext>C</mattext><x>y</x></material><z/></response_label>"
+        "</flow_label></render_choice></response_lid></flow><flow/></presentation></item>";
+    const std::string next =
+        "<item title=\"TF\"><presentation><flow><material><mattext>Next</mattext></material></flow>"
+        "</presentation></item>";
+    const Walked w = Walk("<quiz><c>" + odd + next + "</c></quiz>", true);
+    ASSERT_EQ(w.pages.size(), 2u);
+    EXPECT_EQ(w.pages[0], Head() + "Q</h3>" + Line('C', "C") + Tail());
+    EXPECT_EQ(w.pages[1], Head() + "Next</h3>" + Tail());
+}
+
 TEST(WebctReader, NothingCarriesOverBetweenItems) {
     const std::string first =
         "<item title=\"MC\"><itemmetadata><qmd_itemtype>Other</qmd_itemtype></itemmetadata>"
