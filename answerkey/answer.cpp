@@ -1,6 +1,8 @@
 // The answer key record: construction, copy, comparison, its two parts.
 #include "answer.h"
 
+#include <utility>
+
 _Answer::_Answer() {
     SetDefaultCorrectGains(CorrectGains);
     SetDefaultIncorrectGains(IncorrectGains);
@@ -10,6 +12,15 @@ _Answer::_Answer(const _Answer& other) : _Answer() { *this = other; }
 
 _Answer& _Answer::operator=(const _Answer& other) {
     return ak::CopyForm(*this, other);
+}
+
+_Answer::_Answer(_Answer&& other) noexcept
+    : _OptQuestion(std::move(other)), _Histogram(std::move(other)) {
+    ak::MoveOwnFields(*this, other);
+}
+
+_Answer& _Answer::operator=(_Answer&& other) noexcept {
+    return ak::MoveForm(*this, other);
 }
 
 _Answer::~_Answer() = default;

@@ -32,6 +32,10 @@ public:
     _Answer();
     _Answer(const _Answer& other);
     _Answer& operator=(const _Answer& other);
+    // Moving takes every part and field over and leaves `other` valid but
+    // unspecified, like a moved-from standard container.
+    _Answer(_Answer&& other) noexcept;
+    _Answer& operator=(_Answer&& other) noexcept;
     ~_Answer() override;
 
     // Assign is not overridden: through either base it copies that base's

@@ -24,6 +24,7 @@
 #include <map>
 #include <string>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "accessors.h"
@@ -178,6 +179,22 @@ F& CopyForm(F& to, const F& from) {
     to._OptQuestion::Assign(from);
     if constexpr (kHasHistogram<F>) to._Histogram::Assign(from);
     F::EachField([&](const char*, auto member, auto) { to.*member = from.*member; });
+    return to;
+}
+
+// Moves every own field; the parts are not touched.
+template <class F>
+void MoveOwnFields(F& to, F& from) noexcept {
+    F::EachField([&](const char*, auto member, auto) { to.*member = std::move(from.*member); });
+}
+
+// The whole record moved, part by part as CopyForm copies it.
+template <class F>
+F& MoveForm(F& to, F& from) noexcept {
+    if (&to == &from) return to;
+    static_cast<_OptQuestion&>(to) = std::move(static_cast<_OptQuestion&>(from));
+    if constexpr (kHasHistogram<F>) static_cast<_Histogram&>(to) = std::move(static_cast<_Histogram&>(from));
+    MoveOwnFields(to, from);
     return to;
 }
 

@@ -2,6 +2,7 @@
 
 #include <limits>
 #include <tuple>
+#include <type_traits>
 #include <utility>
 
 #include "enums.h"
@@ -172,6 +173,10 @@ void PlaceChoices(const std::map<std::string, AnswerChoice>& choices, unsigned p
 
 }  // namespace
 
+// The list grows by moving its questions, never by copying them.
+static_assert(std::is_nothrow_move_constructible_v<Question>);
+static_assert(std::is_nothrow_move_assignable_v<Question>);
+
 Question::Question() { SetType("MULTIPLE_CHOICE"); }
 
 void Question::SetTime(std::string text) {
@@ -211,7 +216,10 @@ void Question::SetResponseType(std::string text) {
         answer.SetResponseType(responseType);
 }
 
-void Question::AddChoice(const AnswerChoice& choice) { choices[choice.key] = choice; }
+void Question::AddChoice(AnswerChoice choice) {
+    AnswerChoice& slot = choices[choice.key];
+    slot = std::move(choice);
+}
 
 void Question::RenderHtml() {
     // 1. Default choices for a question without its own. A multiple-choice

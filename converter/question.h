@@ -63,8 +63,8 @@ public:
     // "LETTERS"/"L" or "NUMBERS"/"N".
     void SetResponseType(std::string text);
 
-    // Stores a copy of the choice under its key, replacing one of the same key.
-    void AddChoice(const AnswerChoice& choice);
+    // Stores the choice under its key, replacing one of the same key.
+    void AddChoice(AnswerChoice choice);
 
     // Supplies default choices when there are none, registers every choice
     // with the answer key and rebuilds both pages in the question's layout.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <iostream>
 #include <optional>
+#include <utility>
 
 #include "questionlist.h"
 #include "readers.h"
@@ -152,7 +153,7 @@ void OwnFormatReader::AddLetter(XmlInputStream& in, const std::string& name, con
                         ToUpperCopy(AttributeText(attributes, "image")), ToUpperCopy(AttributeText(attributes, "font")),
                         ToUpperCopy(AttributeText(attributes, "font_size")), AttributeText(attributes, "label"));
     SetPoints(choice, attributes);
-    open_->AddChoice(choice);
+    open_->AddChoice(std::move(choice));
 }
 
 void OwnFormatReader::AddAnswer(XmlInputStream& in, const XmlAttributeSet& attributes) {
@@ -168,7 +169,7 @@ void OwnFormatReader::AddAnswer(XmlInputStream& in, const XmlAttributeSet& attri
         const std::string tolerance = AttributeText(attributes, "tolerance");
         if (!tolerance.empty()) choice.SetTolerance(strutil::ParseLeadingDouble(tolerance));
     }
-    if (!text.empty()) open_->AddChoice(choice);
+    if (!text.empty()) open_->AddChoice(std::move(choice));
 }
 
 void OwnFormatReader::EndTag(const std::string& name) {
