@@ -23,8 +23,14 @@ std::string AnswerChoice::Render(bool withCorrectMark) const {
     std::string html = "<br>&nbsp;&nbsp;&nbsp;&nbsp;";
     // The font tag: without a size the label is one step larger than the text.
     html += "<font";
-    if (!font.empty()) html += " face=" + font;
-    if (!fontSize.empty()) html += " size=" + fontSize;
+    if (!font.empty()) {
+        html += " face=";
+        html += font;
+    }
+    if (!fontSize.empty()) {
+        html += " size=";
+        html += fontSize;
+    }
     html += " ";
     if (fontSize.empty()) html += "size=+1";
     html += " >";

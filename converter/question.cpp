@@ -142,7 +142,10 @@ void WriteHeader(std::string& page, const char* header, const std::string& text,
             page += p[1] == 'T' ? text : imageTag;
             p += 3;
         } else {
-            page += *p++;
+            const char* end = p + 1;  // copied up to the next possible mark
+            while (*end != '\0' && *end != '{') ++end;
+            page.append(p, end);
+            p = end;
         }
     }
 }
@@ -151,11 +154,15 @@ void WriteHeader(std::string& page, const char* header, const std::string& text,
 // when `onQuestionPage` is set, the solution page always.
 void PlaceChoices(const std::map<std::string, AnswerChoice>& choices, unsigned perRow,
                   bool onQuestionPage, std::string& questionPage, std::string& solutionPage) {
-    auto write = [&](const std::string& before, const AnswerChoice* choice,
-                     const std::string& after) {
-        if (onQuestionPage)
-            questionPage += before + (choice ? choice->RenderHtml() : std::string()) + after;
-        solutionPage += before + (choice ? choice->RenderSolutionHtml() : std::string()) + after;
+    auto write = [&](const char* before, const AnswerChoice* choice, const char* after) {
+        if (onQuestionPage) {
+            questionPage += before;
+            if (choice) questionPage += choice->RenderHtml();
+            questionPage += after;
+        }
+        solutionPage += before;
+        if (choice) solutionPage += choice->RenderSolutionHtml();
+        solutionPage += after;
     };
     std::size_t index = 0;
     for (const auto& entry : choices) {
@@ -253,10 +260,17 @@ void Question::RenderHtml() {
     // 3. The solution block.
     std::string solution = "<p><U><B>SOLUTION</B></U><BR>";
     solution += solutionText;
-    if (!solutionImage.empty()) solution += "<br><image src=\"" + solutionImage + "\">";
+    if (!solutionImage.empty()) {
+        solution += "<br><image src=\"";
+        solution += solutionImage;
+        solution += "\">";
+    }
     if (!solutionFile.empty()) {
-        solution += "<br><a href=\"" + solutionFile + "\">Click here to download solution (" +
-                    solutionFile + ")</a>";
+        solution += "<br><a href=\"";
+        solution += solutionFile;
+        solution += "\">Click here to download solution (";
+        solution += solutionFile;
+        solution += ")</a>";
     }
 
     // 4. The pages in the question's layout; an unknown layout leaves both
@@ -275,8 +289,10 @@ void Question::RenderHtml() {
         solutionPage += layout->closing;
     }
     solutionPage += solution;
-    questionHtml = std::move(questionPage);
-    solutionHtml = std::move(solutionPage);
+    // Copied out at their exact size: a list holds the pages of all its
+    // questions, and the built strings carry up to twice their length.
+    questionHtml.assign(questionPage);
+    solutionHtml.assign(solutionPage);
 }
 
 std::string Question::ImageTag() const {

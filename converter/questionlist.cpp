@@ -13,14 +13,16 @@ std::ostream& operator<<(std::ostream& out, const QuestionList& list) {
 }
 
 void QuestionList::WriteHtml(std::ostream& out, int which) const {
-    out << "<html><body>" << std::endl;
+    // Lines end in '\n' without a flush each: the page is flushed once, at
+    // its end, instead of in one write per line.
+    out << "<html><body>\n";
     unsigned number = 0;
     for (const Question& question : questions) {
         ++number;
         std::cout << '[' << number << ']';
-        out << "<b>Question " << number << "</b><p>" << std::endl;
+        out << "<b>Question " << number << "</b><p>\n";
         out << (which == SOLUTION ? question.solutionHtml : question.questionHtml);
-        out << "<p><hr><p>" << std::endl;
+        out << "<p><hr><p>\n";
     }
     out << "</body></html>" << std::endl;
 }

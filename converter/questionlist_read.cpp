@@ -100,10 +100,16 @@ void OwnFormatReader::Element(XmlInputStream& in, const std::string& name, const
     }
 }
 
+// A freshly constructed options record, built once and copied from.
+const _OptQuestion& FreshOptions() {
+    static const _OptQuestion fresh;
+    return fresh;
+}
+
 void OwnFormatReader::StartQuestion(const XmlAttributeSet& attributes) {
     open_.emplace();
     Question& question = *open_;
-    list_.defaultOptions = _OptQuestion();
+    list_.defaultOptions = FreshOptions();
     question.answer.SetOptQuestion(list_.defaultOptions);
     question.SetTimeSeconds(list_.defaultTime);
     question.SetType("MULTIPLE_CHOICE");

@@ -56,10 +56,7 @@ std::string ChoiceKey(int64_t p, int32_t responseType) {
 
 }  // namespace
 
-_OptQuestion::_OptQuestion() {
-    SetType(QT_MULTIPLE_CHOICE);
-    BuildDefaultResponses(NumChoices);
-}
+_OptQuestion::_OptQuestion() { BuildDefaultResponses(NumChoices); }
 
 // --- queries -------------------------------------------------------------------
 

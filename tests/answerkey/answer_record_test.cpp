@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <functional>
+#include <utility>
 
 #include "answer.h"
 
@@ -67,6 +68,21 @@ TEST(AnswerRecord, CopyIsDeepAndEqual) {
 
     copy.Points["A"] = 7.0f;  // the source keeps its own entries
     EXPECT_EQ(source.Points.at("A"), 3.0f);
+}
+
+TEST(AnswerRecord, MoveTakesEveryPart) {
+    const _Answer source = FilledKey();
+    _Answer donor(source);
+    const _Answer moved(std::move(donor));
+    EXPECT_TRUE(moved == source);
+
+    _Answer target;
+    _Answer other(source);
+    target = std::move(other);
+    EXPECT_TRUE(target == source);
+    _Answer& self = target;
+    target = std::move(self);
+    EXPECT_TRUE(target == source);
 }
 
 TEST(AnswerRecord, EveryPartTakesPartInEquality) {

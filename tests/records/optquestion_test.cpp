@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <utility>
 
 #include "optquestion.h"
 #include "record_bytes.h"
@@ -391,6 +392,26 @@ TEST(OptQuestion, EqualityCopyAndAssign) {
     EXPECT_EQ(&base.Assign(source), &target);
     EXPECT_TRUE(target == source);
     EXPECT_EQ(&target.Assign(target), &target);
+    EXPECT_TRUE(target == source);
+}
+
+TEST(OptQuestion, MoveTakesEveryField) {
+    _OptQuestion source;
+    source.SetType(QT_YES_NO_ABSTAIN);
+    source.Label = "label";
+    source.Comment = "comment";
+    source.NumChoices = 9;
+    source.CsvLayout = CSV2;
+    _OptQuestion donor(source);
+    const _OptQuestion moved(std::move(donor));
+    EXPECT_TRUE(moved == source);
+
+    _OptQuestion target;
+    _OptQuestion other(source);
+    target = std::move(other);
+    EXPECT_TRUE(target == source);
+    _OptQuestion& self = target;
+    target = std::move(self);
     EXPECT_TRUE(target == source);
 }
 
