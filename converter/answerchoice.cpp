@@ -19,8 +19,8 @@ AnswerChoice::AnswerChoice(std::string key_, std::string text_, std::string corr
     correct = word == "TRUE" || word == "YES" || word == "Y" || word == "T";
 }
 
-std::string AnswerChoice::Render(bool withCorrectMark) const {
-    std::string html = "<br>&nbsp;&nbsp;&nbsp;&nbsp;";
+void AnswerChoice::AppendCell(std::string& html, bool withCorrectMark) const {
+    html += "<br>&nbsp;&nbsp;&nbsp;&nbsp;";
     // The font tag: without a size the label is one step larger than the text.
     html += "<font";
     if (!font.empty()) {
@@ -45,12 +45,19 @@ std::string AnswerChoice::Render(bool withCorrectMark) const {
         html += image;
         html += "\" align=\"top\">";
     }
+}
+
+std::string AnswerChoice::RenderHtml() const {
+    std::string html;
+    AppendCell(html, false);
     return html;
 }
 
-std::string AnswerChoice::RenderHtml() const { return Render(false); }
-
-std::string AnswerChoice::RenderSolutionHtml() const { return Render(true); }
+std::string AnswerChoice::RenderSolutionHtml() const {
+    std::string html;
+    AppendCell(html, true);
+    return html;
+}
 
 bool operator==(const AnswerChoice& a, const AnswerChoice& b) {
     return std::tie(a.key, a.text, a.correct, a.image, a.font, a.label, a.fontSize, a.tolerance,

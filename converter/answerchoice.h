@@ -59,9 +59,9 @@ public:
     std::string RenderHtml() const;
     // The choice as a cell of the solution page, with the correct mark.
     std::string RenderSolutionHtml() const;
-
-private:
-    std::string Render(bool withCorrectMark) const;
+    // Appends the cell to `page`: the solution page's cell when
+    // `withCorrectMark` is set, else the question page's.
+    void AppendCell(std::string& page, bool withCorrectMark) const;
 };
 
 bool operator==(const AnswerChoice& a, const AnswerChoice& b);

@@ -157,11 +157,11 @@ void PlaceChoices(const std::map<std::string, AnswerChoice>& choices, unsigned p
     auto write = [&](const char* before, const AnswerChoice* choice, const char* after) {
         if (onQuestionPage) {
             questionPage += before;
-            if (choice) questionPage += choice->RenderHtml();
+            if (choice) choice->AppendCell(questionPage, false);
             questionPage += after;
         }
         solutionPage += before;
-        if (choice) solutionPage += choice->RenderSolutionHtml();
+        if (choice) choice->AppendCell(solutionPage, true);
         solutionPage += after;
     };
     std::size_t index = 0;

@@ -139,6 +139,13 @@ TEST(AnswerChoice, HtmlCells) {
     for (const Case& c : cases) {
         EXPECT_EQ(c.choice.RenderHtml(), c.question) << c.choice.key;
         EXPECT_EQ(c.choice.RenderSolutionHtml(), c.solution) << c.choice.key;
+        // Appending to a page leaves what it holds and adds the same cell.
+        std::string page = "<td>";
+        c.choice.AppendCell(page, false);
+        EXPECT_EQ(page, std::string("<td>") + c.question) << c.choice.key;
+        page = "<td>";
+        c.choice.AppendCell(page, true);
+        EXPECT_EQ(page, std::string("<td>") + c.solution) << c.choice.key;
     }
 }
 
