@@ -4,9 +4,9 @@
 
 #include <cmath>
 #include <functional>
-#include <utility>
 
 #include "answer.h"
+#include "records/record_moves.h"
 
 namespace {
 
@@ -70,20 +70,7 @@ TEST(AnswerRecord, CopyIsDeepAndEqual) {
     EXPECT_EQ(source.Points.at("A"), 3.0f);
 }
 
-TEST(AnswerRecord, MoveTakesEveryPart) {
-    const _Answer source = FilledKey();
-    _Answer donor(source);
-    const _Answer moved(std::move(donor));
-    EXPECT_TRUE(moved == source);
-
-    _Answer target;
-    _Answer other(source);
-    target = std::move(other);
-    EXPECT_TRUE(target == source);
-    _Answer& self = target;
-    target = std::move(self);
-    EXPECT_TRUE(target == source);
-}
+TEST(AnswerRecord, MoveTakesEveryPart) { testmoves::ExpectMovesKeepValue(FilledKey()); }
 
 TEST(AnswerRecord, EveryPartTakesPartInEquality) {
     const std::vector<std::pair<const char*, std::function<void(_Answer&)>>> changes = {

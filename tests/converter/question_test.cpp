@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "question.h"
+#include "records/record_moves.h"
 
 namespace {
 
@@ -162,6 +163,8 @@ TEST(Question, CopyAndEquality) {
     Question& alias = assigned;
     assigned = alias;
     EXPECT_EQ(assigned, q);
+    // The list grows by moving its questions: nothing may be lost on the way.
+    testmoves::ExpectMovesKeepValue(q, false);
 
     void (*const changes[])(Question&) = {
         [](Question& x) { x.questionHtml += " "; },

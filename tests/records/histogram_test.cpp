@@ -7,6 +7,7 @@
 #include "histogram.h"
 #include "histogram_fixtures.h"
 #include "record_bytes.h"
+#include "record_moves.h"
 
 using namespace testbytes;
 
@@ -116,6 +117,7 @@ TEST_F(Histograms, CopiesAreDeepAndEqualityIgnoresClassWideFormats) {
     EXPECT_EQ(a, c);
     c.Data.erase("B");
     EXPECT_NE(a, c);
+    testmoves::ExpectMovesKeepValue(a);
 }
 
 TEST_F(Histograms, TableImposesTheHistogramFormatOnTheRows) {

@@ -6,10 +6,10 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
-#include <utility>
 
 #include "optquestion.h"
 #include "record_bytes.h"
+#include "record_moves.h"
 
 namespace {
 
@@ -402,17 +402,7 @@ TEST(OptQuestion, MoveTakesEveryField) {
     source.Comment = "comment";
     source.NumChoices = 9;
     source.CsvLayout = CSV2;
-    _OptQuestion donor(source);
-    const _OptQuestion moved(std::move(donor));
-    EXPECT_TRUE(moved == source);
-
-    _OptQuestion target;
-    _OptQuestion other(source);
-    target = std::move(other);
-    EXPECT_TRUE(target == source);
-    _OptQuestion& self = target;
-    target = std::move(self);
-    EXPECT_TRUE(target == source);
+    testmoves::ExpectMovesKeepValue(source);
 }
 
 TEST(OptQuestion, FreeFunctions) {
