@@ -47,7 +47,6 @@ public:
     using OlderForm = _OptQuestionV3;
     template <class Self, class Ar>
     static void BinaryFields(Self& self, Ar& ar) {
-        ar.EmptyFirst(self.AllowedResponses);
         ar(self.Type)(self.MaxChanges)(self.ResponseType)(self.AllowedResponses)(self.Label)(
             self.Comment)(self.DefaultTolerance)(self.IncludeIRHisto)(self.UseConfidence)(
             self.CsvLayout);

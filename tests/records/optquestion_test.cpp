@@ -488,4 +488,19 @@ TEST(OptQuestionBinary, RoundTripKeepsNumChoicesAndRefusesNewer) {
     EXPECT_EQ(r.viaFile.AllowedResponses, (rec::AllowedResponseSet{{"A", "A", 0}}));
 }
 
+// The set is emptied only when its own element comes: a C file that ends
+// among the scalars before it leaves the set as it was, while the stream
+// flavour reads an empty set after the failure.
+TEST(OptQuestionBinary, CutShortBeforeTheSetKeepsItInFileFlavour) {
+    _OptQuestion start;
+    start.SetType(QT_TRUE_FALSE);
+    start.Type = QT_YES_NO_ABSTAIN;
+    auto r = testbytes::ReadBoth(kDefaultRecord.substr(0, 7), start);
+    EXPECT_FALSE(r.streamOk || r.fileOk);
+    EXPECT_EQ(r.viaFile.Type, QT_MULTIPLE_CHOICE);
+    EXPECT_EQ(r.viaFile.AllowedResponses, start.AllowedResponses);
+    EXPECT_EQ(r.viaStream.Type, QT_MULTIPLE_CHOICE);
+    EXPECT_TRUE(r.viaStream.AllowedResponses.empty());
+}
+
 }  // namespace
