@@ -67,14 +67,13 @@ double _Answer::GetLowerLimit() const {
     return answer - std::fabs(answer) * std::fabs(GetNumericTolerance());
 }
 
-// Both ends are inclusive. A text that holds no number is out of range (it
-// must not pass as 0); on a numeric question that is a text the options do
-// not take as a valid response. A NaN limit takes nothing.
+// Both ends are inclusive. On a numeric question a text that the options do
+// not take as a valid response holds no number and is out of range (it must
+// not pass as 0 and grade as correct); on other types the text reads as atof
+// reads it. A NaN limit takes nothing.
 bool _Answer::IsInRange(const std::string& response) const {
-    std::size_t used = 0;
-    double value = strutil::ParseLeadingDouble(response, &used);
-    bool holdsNumber = IsNumericQuestion() ? this->_OptQuestion::IsValidResponse(response) : used > 0;
-    if (!holdsNumber) return false;
+    if (IsNumericQuestion() && !this->_OptQuestion::IsValidResponse(response)) return false;
+    double value = strutil::ParseLeadingDouble(response);
     return GetLowerLimit() <= value && value <= GetUpperLimit();
 }
 

@@ -3,8 +3,9 @@
 
 namespace ak {
 
-// A double narrowed to float; beyond the float range it becomes +-infinity
-// (a plain conversion would be undefined there). NaN stays NaN.
+// A double narrowed to float, rounded to nearest; one that rounds beyond the
+// float range becomes +-infinity (a plain conversion would be undefined
+// there). NaN stays NaN.
 float NarrowToFloat(double value);
 
 }  // namespace ak

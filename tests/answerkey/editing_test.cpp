@@ -110,6 +110,26 @@ TEST(Editing, TolerancesNarrowToFloat) {
     EXPECT_EQ(key.NumericTolerances.at("a b"), std::numeric_limits<float>::infinity());
     EXPECT_EQ(key.NumericTolerances.at("2"), -std::numeric_limits<float>::infinity());
     EXPECT_EQ(key.NumericTolerances.at("3"), 0.1f);
+
+    // Narrowing rounds to nearest: up to halfway past the largest float the
+    // result is the largest float, from there on infinity.
+    const float top = std::numeric_limits<float>::max();
+    const float inf = std::numeric_limits<float>::infinity();
+    const struct {
+        double tolerance;
+        float narrowed;
+    } cases[] = {
+        {3.4028235e38, top},  // the largest float as written out
+        {-3.4028235e38, -top},
+        {0x1.fffffefffffffp127, top},
+        {0x1.ffffffp127, inf},
+        {-0x1.ffffffp127, -inf},
+        {static_cast<double>(top), top},
+    };
+    for (const auto& c : cases) {
+        key.SetNumericTolerance("t", c.tolerance);
+        EXPECT_EQ(key.NumericTolerances.at("t"), c.narrowed) << c.tolerance;
+    }
 }
 
 TEST(Editing, Gains) {
@@ -235,6 +255,8 @@ TEST(ParseAnswerSpec, Cases) {
         {"6:1:0.5:9,D", true, 6, {{"A", .5f}, {"B", .5f}, {"C", .5f}, {"D", 1}, {"E", .5f}}, true},
         {"99999999999999,B:1e999", true, 2147483647u,
          {{"A", 1}, {"B", std::numeric_limits<float>::infinity()}, {"C", 1}, {"D", 1}, {"E", 1}}, false},
+        {"7,B:3.4028235e38", true, 7,
+         {{"A", 1}, {"B", std::numeric_limits<float>::max()}, {"C", 1}, {"D", 1}, {"E", 1}}, false},
     };
     for (const auto& c : cases) {
         _Answer key = ChoiceKey();

@@ -239,9 +239,10 @@ TEST(NumericRange, OnlyValidResponsesAreInRange) {
             EXPECT_TRUE(key.IsValidResponse(text)) << text;
         }
     }
-    _Answer choice;  // other types: any text that holds a number
+    _Answer choice;  // other types read the text as atof does: no number is 0
     EXPECT_TRUE(choice.IsInRange("0"));
-    EXPECT_FALSE(choice.IsInRange("A"));
+    EXPECT_TRUE(choice.IsInRange("A"));
+    EXPECT_FALSE(choice.IsInRange("1"));
 }
 
 TEST(NumericRange, Limits) {
