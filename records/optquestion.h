@@ -57,7 +57,7 @@ public:
     QX_GETTER(Type)
     int32_t GetTypeValue() const { return Type; }
     bool IsTypeFillInTheBlank() const { return IsFillInTheBlank(); }
-    bool IsTypeFillInTheBlankText() const { return Type == QT_FILL_IN_THE_BLANK; }
+    bool IsFillInTheBlankText() const { return Type == QT_FILL_IN_THE_BLANK; }
     QX_GETTER(ResponseType)
     QX_ENUM_INDEX(ResponseType, ResponseType)
     QX_OPTIONS_COMMON_ACCESSORS

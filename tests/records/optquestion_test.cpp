@@ -358,10 +358,10 @@ TEST(OptQuestion, GeneratedAccessors) {
     q.Type = QT_FILL_IN_THE_BLANK;
     EXPECT_EQ(q.GetType(), q.GetTypeValue());
     EXPECT_TRUE(q.IsTypeFillInTheBlank());
-    EXPECT_TRUE(q.IsTypeFillInTheBlankText());
+    EXPECT_TRUE(q.IsFillInTheBlankText());
     q.Type = QT_FILL_IN_THE_BLANK_NUMERIC;
     EXPECT_TRUE(q.IsFillInTheBlank());
-    EXPECT_FALSE(q.IsTypeFillInTheBlankText());
+    EXPECT_FALSE(q.IsFillInTheBlankText());
 }
 
 TEST(OptQuestion, EqualityCopyAndAssign) {
