@@ -93,7 +93,7 @@ public:
     void MarkAllIncorrect();
     void SyncHistogramFlags();
     void SetCorrectAnswer(const std::string& response);
-    bool ParseAnswerSpec(const std::string& spec);
+    bool ParseAnswerSpec(const std::string& line);
 
 private:
     std::string KeyOf(const std::string& response) const;

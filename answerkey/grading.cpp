@@ -26,13 +26,13 @@ const V* Lookup(const std::map<std::string, V>& map, const std::string& key) {
 
 // The fields of `text` split at `separator`, quotes taken as quoting, blanks
 // trimmed from both ends of each field.
-std::vector<std::string> SplitSpec(const std::string& text, char separator) {
+std::vector<std::string> SplitAnswerFields(const std::string& text, char separator) {
     std::vector<std::string> fields;
     ParseCsvLine(text, fields, separator, true, false);
     return fields;
 }
 
-// Points in an answer specification: a number as atof reads it, as a float.
+// Points in an answer line: a number as atof reads it, as a float.
 float ReadPoints(const std::string& text) { return ak::NarrowToFloat(strutil::ParseLeadingDouble(text)); }
 
 }  // namespace
@@ -315,14 +315,14 @@ void _Answer::SetCorrectAnswer(const std::string& response) {
 
 // Rebuilds the key from "number[:correct[:incorrect]],answer[:points],...".
 // The points are reset first, also when nothing can be read.
-bool _Answer::ParseAnswerSpec(const std::string& spec) {
+bool _Answer::ParseAnswerSpec(const std::string& line) {
     ResetPoints();
     Coupled = true;
-    const std::vector<std::string> fields = SplitSpec(spec, ',');
+    const std::vector<std::string> fields = SplitAnswerFields(line, ',');
     if (fields.empty()) return false;
     bool readAny = false;
     for (std::size_t i = 0; i < fields.size(); ++i) {
-        const std::vector<std::string> parts = SplitSpec(fields[i], ':');
+        const std::vector<std::string> parts = SplitAnswerFields(fields[i], ':');
         if (parts.empty()) continue;
         readAny = true;
         if (i == 0) {

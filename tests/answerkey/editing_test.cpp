@@ -1,5 +1,5 @@
 // Editing the answer key: registering answers, marking, default points,
-// setting the correct answer by text or code, answer specifications.
+// setting the correct answer by text or code, answer lines.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -239,7 +239,7 @@ TEST(ParseAnswerSpec, ReadsNumberPointsAndAnswers) {
 
 TEST(ParseAnswerSpec, Cases) {
     const struct {
-        const char* spec;
+        const char* line;
         bool result;
         uint32_t number;  // 77 when unchanged
         PointMap points;
@@ -263,12 +263,12 @@ TEST(ParseAnswerSpec, Cases) {
         key.QuestionNumber = 77;
         key.Coupled = false;
         key.SetCorrect("A");
-        EXPECT_EQ(key.ParseAnswerSpec(c.spec), c.result) << c.spec;
-        EXPECT_EQ(key.QuestionNumber, c.number) << c.spec;
-        EXPECT_EQ(key.Points, c.points) << c.spec;
-        EXPECT_EQ(key.Coupled, c.coupled) << c.spec;
+        EXPECT_EQ(key.ParseAnswerSpec(c.line), c.result) << c.line;
+        EXPECT_EQ(key.QuestionNumber, c.number) << c.line;
+        EXPECT_EQ(key.Points, c.points) << c.line;
+        EXPECT_EQ(key.Coupled, c.coupled) << c.line;
         for (const auto& entry : c.points)
-            EXPECT_EQ(key.CorrectFlags.at(entry.first), entry.second != key.IncorrectPoints) << c.spec;
+            EXPECT_EQ(key.CorrectFlags.at(entry.first), entry.second != key.IncorrectPoints) << c.line;
     }
 }
 
