@@ -17,6 +17,7 @@
 //                           bool Set<F>ByIndex(int)             the value at that position
 //                           bool Set<F>FromDisplayText(const std::string&)
 //                                                              exact display text of E
+//   QX_DISPLAY_TEXT_SETTER(F, E)  Set<F>FromDisplayText alone
 //   QX_VALUE_SETTERS(F, E)  per value of E, two identical setters
 //                           void Set<F><Suffix>(), Set<F>To<Suffix>()
 //                           (Suffix from E's list: SetMaxChangesUnlimited,
@@ -78,7 +79,10 @@
         return true;                                                     \
     }                                                                    \
     S bool Set##N##ByIndex(int index) { return ::en::ValueAt(::en::E, index, F); } \
-    S bool Set##N##FromDisplayText(const std::string& text) {            \
+    QX_DISPLAY_TEXT_SETTER_(S, N, F, E)
+
+#define QX_DISPLAY_TEXT_SETTER_(S, N, F, E)                                      \
+    S bool Set##N##FromDisplayText(const std::string& text) {                    \
         return ::en::ValueAt(::en::E, ::en::IndexOfDisplayText(::en::E, text), F); \
     }
 
@@ -108,6 +112,7 @@
     void Set##F##ToFalse() { F = false; }
 #define QX_ENUM_INDEX(F, E) QX_ENUM_INDEX_(, const, F, F, E)
 #define QX_ENUM_SETTERS(F, E) QX_ENUM_SETTERS_(, F, F, E)
+#define QX_DISPLAY_TEXT_SETTER(F, E) QX_DISPLAY_TEXT_SETTER_(, F, F, E)
 #define QX_VALUE_SETTERS(F, E) QX_VALUE_SETTERS_(, F, F, E)
 #define QX_ENUM_FIELD(F, E) QX_ENUM_FIELD_(, const, F, F, E)
 #define QX_NUMBER_FIELD(F, E)                                                   \

@@ -1,11 +1,5 @@
 #include "allowedresponse.h"
 
-bool operator==(const _AllowedResponse& a, const _AllowedResponse& b) {
-    return a.Response == b.Response && a.LongName == b.LongName && a.Order == b.Order;
-}
-
-bool operator!=(const _AllowedResponse& a, const _AllowedResponse& b) { return !(a == b); }
-
 void _AllowedResponse::ReadAttributes(const XmlAttributeSet& attributes) {
     Response = XmlNarrow(XmlGetAttribute(attributes, "Response"));
     int order = Order;

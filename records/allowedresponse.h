@@ -8,6 +8,7 @@
 
 #include "accessors.h"
 #include "binio.h"
+#include "fieldeq.h"
 #include "xmlvalue.h"
 
 class _AllowedResponse {
@@ -50,14 +51,13 @@ public:
     }
     QX_BINARY_FORM()
 
+    QX_EQUAL_BY_FIELDS(_AllowedResponse, Response, LongName, Order)
+
     // Response and Order from the attributes of the record's start tag. An
     // absent Response gives the empty key; an Order that is absent or does
     // not begin with a number keeps the record's Order.
     void ReadAttributes(const XmlAttributeSet& attributes);
 };
-
-bool operator==(const _AllowedResponse& a, const _AllowedResponse& b);
-bool operator!=(const _AllowedResponse& a, const _AllowedResponse& b);
 
 // <AllowedResponse Response="..." Order="..."><LongName>...</LongName></AllowedResponse>
 XmlOutputStream& WriteXml(XmlOutputStream& out, const _AllowedResponse& response);

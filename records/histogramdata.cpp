@@ -58,8 +58,7 @@ void CopyFigures(const From& from, To& to) {
 
 }  // namespace
 
-// LongName is not touched (a row read from the first form has none);
-// SDevResponseTime is dropped.
+// LongName is left alone: the attribute carries the response only.
 void _HistogramData::ReadAttributes(const XmlAttributeSet& attributes) {
     Response = XmlNarrow(XmlGetAttribute(attributes, "Response"));
 }
@@ -112,6 +111,8 @@ XmlOutputStream& WriteXml(XmlOutputStream& out, const _HistogramDataV0& row) {
 }
 XmlInputStream& ReadXml(XmlInputStream& in, _HistogramDataV0& row) { return RowFormV0().Read(in, row); }
 
+// LongName is not touched (a row read from the first form has none);
+// SDevResponseTime is dropped.
 void Upgrade(const _HistogramDataV0& from, _HistogramData& to) {
     to.Response = from.Answer;
     CopyFigures(from, to);

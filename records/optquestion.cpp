@@ -1,7 +1,6 @@
 #include "optquestion.h"
 
 #include <algorithm>
-#include <cctype>
 #include <limits>
 #include <sstream>
 
@@ -36,11 +35,12 @@ char ChoiceDigit(int p) { return static_cast<char>('0' + (p + 1) % 10); }
 int PositionOf(const std::string& text, int count, bool byDigit, bool byLetter,
                const char* keys) {
     if (text.size() != 1) return -1;
-    unsigned char c = static_cast<unsigned char>(text[0]);
+    const char c = text[0];
+    const char upper = strutil::ToUpper(c);
     for (int p = 0; p < count; ++p) {
-        if (byDigit && c == static_cast<unsigned char>(ChoiceDigit(p))) return p;
-        if (byLetter && std::toupper(c) == ChoiceLetter(p)) return p;
-        if (keys != nullptr && std::toupper(c) == keys[p]) return p;
+        if (byDigit && c == ChoiceDigit(p)) return p;
+        if (byLetter && upper == ChoiceLetter(p)) return p;
+        if (keys != nullptr && upper == keys[p]) return p;
     }
     return -1;
 }
@@ -126,7 +126,7 @@ bool _OptQuestion::IsValidResponse(const std::string& text) const {
 bool _OptQuestion::IsValidCorrectAnswer(const std::string& text) const {
     if (text.empty()) return false;
     if (IsValidResponse(text)) return true;
-    int c = std::toupper(static_cast<unsigned char>(text[0]));
+    const char c = strutil::ToUpper(text[0]);
     return c == 'R' || c == 'Z' || c == 'X';
 }
 
@@ -255,23 +255,17 @@ bool ParseNumber(double& value, const std::string& text,
 }
 
 namespace {
-struct ConfidenceTexts {
-    const char* letter;
-    const char* word;
-};
-constexpr ConfidenceTexts kConfidenceTexts[] = {{"L", "Low"}, {"M", "Medium"}, {"H", "High"}};
 constexpr int32_t kConfidenceSteps = 3;  // LOW, MEDIUM, HIGH; NA takes no step
 
 bool IsConfidenceStep(int32_t c) { return c >= LOW && c < kConfidenceSteps; }
 }  // namespace
 
-std::string ConfidenceLetter(int32_t confidence) {
-    return IsConfidenceStep(confidence) ? kConfidenceTexts[confidence].letter : "";
+// The word is the level's display text, the letter its first character.
+std::string ConfidenceWord(int32_t confidence) {
+    return IsConfidenceStep(confidence) ? ConfidenceDisplayText(confidence) : std::string();
 }
 
-std::string ConfidenceWord(int32_t confidence) {
-    return IsConfidenceStep(confidence) ? kConfidenceTexts[confidence].word : "";
-}
+std::string ConfidenceLetter(int32_t confidence) { return ConfidenceWord(confidence).substr(0, 1); }
 
 void NextConfidence(int32_t& confidence) {
     if (IsConfidenceStep(confidence)) confidence = (confidence + 1) % kConfidenceSteps;

@@ -378,38 +378,46 @@ int32_t ParseLeadingInt(const std::string& text, std::size_t* used) {
     return static_cast<int32_t>(value);
 }
 
-double ParseLeadingDouble(const std::string& text, std::size_t* used) {
-    std::size_t start = SkipSpace(text);
-    std::size_t i = start;
-    bool negative = false;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
-    std::size_t number = i;
-    std::size_t intEnd = SkipDigits(text, i);
-    std::size_t digits = intEnd - number;
-    i = intEnd;
+DecimalSpan FindLeadingDecimal(const std::string& text) {
+    DecimalSpan span;
+    span.begin = span.end = SkipSpace(text);
+    std::size_t i = span.begin;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+    std::size_t digitsFrom = i;
+    i = SkipDigits(text, i);
+    std::size_t digits = i - digitsFrom;
     if (i < text.size() && text[i] == '.') {
         std::size_t after = SkipDigits(text, i + 1);
         digits += after - (i + 1);
-        if (digits > 0) i = after;
+        i = after;
     }
-    if (digits == 0) {
-        if (used) *used = 0;
-        return 0;
-    }
-    int64_t exponent = 0;
+    if (digits == 0) return span;
     if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
-        std::size_t expUsed = 0;
-        exponent = ParseLeadingInt(text.substr(i + 1), &expUsed);
-        // The exponent needs a digit right after 'e' and its sign: no blanks.
-        if (expUsed > 0 && !IsSpace(text[i + 1])) i += 1 + expUsed;
+        std::size_t j = i + 1;
+        if (j < text.size() && (text[j] == '+' || text[j] == '-')) ++j;
+        if (j < text.size() && IsDigit(text[j])) i = SkipDigits(text, j);
     }
-    if (used) *used = i;
+    span.end = i;
+    return span;
+}
+
+double ParseLeadingDouble(const std::string& text, std::size_t* used) {
+    const DecimalSpan span = FindLeadingDecimal(text);
+    if (used) *used = span.empty() ? 0 : span.end;
+    if (span.empty()) return 0;
+    std::size_t number = span.begin;
+    bool negative = false;
+    if (text[number] == '+' || text[number] == '-') negative = text[number++] == '-';
     double value = 0;
-    auto result = std::from_chars(text.data() + number, text.data() + i, value,
+    auto result = std::from_chars(text.data() + number, text.data() + span.end, value,
                                   std::chars_format::general);
     if (result.ec == std::errc::result_out_of_range) {
         // Beyond the double range: infinity when the number is large, zero
         // when it is tiny. Its decimal magnitude tells which.
+        const std::size_t intEnd = SkipDigits(text, number);
+        const std::size_t e = text.find_first_of("eE", number);
+        const int64_t exponent =
+            e < span.end ? ParseLeadingInt(text.substr(e + 1, span.end - e - 1)) : 0;
         std::size_t firstNonZero = text.find_first_not_of("0.", number);
         int64_t magnitude;
         if (firstNonZero < intEnd)

@@ -106,6 +106,18 @@ int32_t ParseLeadingInt(const std::string& text, std::size_t* used = nullptr);
 // numbers here. `used` as for ParseLeadingInt.
 double ParseLeadingDouble(const std::string& text, std::size_t* used = nullptr);
 
+// Where the leading decimal number of `text` lies, after white space, in the
+// grammar ParseLeadingDouble reads: [begin, end) holds its optional sign,
+// digits with an optional '.', and an exponent when 'e'/'E' and its optional
+// sign are followed by a digit ("3east" ends before the 'e'). begin == end
+// when the text holds no number.
+struct DecimalSpan {
+    std::size_t begin = 0;
+    std::size_t end = 0;
+    bool empty() const { return begin == end; }
+};
+DecimalSpan FindLeadingDecimal(const std::string& text);
+
 // Widens the exponent of a number text in exponent notation ("1.5e+05",
 // "2e-7") to at least three digits ("1.5e+005", "2e-007"). Texts without an
 // exponent are left as they are.

@@ -87,9 +87,7 @@ public:
     void SetConfidenceChecked(int32_t confidence) {
         if (ConfidenceIndex(confidence) >= 0) Confidence = confidence;
     }
-    bool SetConfidenceFromDisplayText(const std::string& text) {
-        return ::en::ValueAt(::en::Confidence, ::en::IndexOfDisplayText(::en::Confidence, text), Confidence);
-    }
+    QX_DISPLAY_TEXT_SETTER(Confidence, Confidence)
 
     static constexpr uint8_t kBinaryVersion = 2;
     using OlderForm = _TransmissionV1;

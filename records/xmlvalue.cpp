@@ -5,12 +5,14 @@
 #include <limits>
 #include <system_error>
 
+#include "strutil.h"
+
 namespace {
 
 // --- C-locale number text ---------------------------------------------------------
 
-bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+using strutil::IsDigit;
+using strutil::IsSpace;
 
 // Reads an optionally signed decimal integer at the start of `text` (after
 // white space). False when there is none or it lies outside [min, max].
@@ -41,37 +43,20 @@ bool ScanInteger(const std::string& text, long long min, long long max, long lon
 }
 
 // Reads a decimal number with optional sign, fraction and exponent at the
-// start of `text` (after white space). An 'e' not followed by exponent
-// digits ends the number before it ("3east" is 3).
+// start of `text` (after white space), in the grammar of the C-locale number
+// scanner ("3east" is 3). False when there is none or it lies outside the
+// range of F.
 template <class F>
 bool ScanFloating(const std::string& text, F& out) {
-    std::size_t i = 0;
-    while (i < text.size() && IsSpace(text[i])) ++i;
-    std::string number;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
-        if (text[i] == '-') number += '-';
-        ++i;
-    }
-    std::size_t digits = 0;
-    for (; i < text.size() && IsDigit(text[i]); ++i, ++digits) number += text[i];
-    if (i < text.size() && text[i] == '.') {
-        number += '.';
-        for (++i; i < text.size() && IsDigit(text[i]); ++i, ++digits) number += text[i];
-    }
-    if (digits == 0) return false;
-    if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
-        std::size_t j = i + 1;
-        std::string exponent = "e";
-        if (j < text.size() && (text[j] == '+' || text[j] == '-')) exponent += text[j++];
-        if (j < text.size() && IsDigit(text[j])) {
-            for (; j < text.size() && IsDigit(text[j]); ++j) exponent += text[j];
-            number += exponent;
-        }
-    }
+    const strutil::DecimalSpan span = strutil::FindLeadingDecimal(text);
+    if (span.empty()) return false;
+    std::size_t number = span.begin;
+    bool negative = false;
+    if (text[number] == '+' || text[number] == '-') negative = text[number++] == '-';
     F value{};
-    auto result = std::from_chars(number.data(), number.data() + number.size(), value, std::chars_format::general);
-    if (result.ec != std::errc() || result.ptr != number.data() + number.size()) return false;
-    out = value;
+    auto result = std::from_chars(text.data() + number, text.data() + span.end, value, std::chars_format::general);
+    if (result.ec != std::errc() || result.ptr != text.data() + span.end) return false;
+    out = negative ? -value : value;
     return true;
 }
 

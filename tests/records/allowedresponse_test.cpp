@@ -3,6 +3,7 @@
 
 #include "allowedresponse.h"
 #include "record_bytes.h"
+#include "xml_doc.h"
 
 namespace {
 
@@ -88,26 +89,15 @@ TEST(AllowedResponse, ReadingRefusesOtherVersionsAndShortInput) {
 
 namespace {
 
-std::string ToXml(const _AllowedResponse& r) {
-    XmlOutputStream out;
-    XmlOpenOutputString(out);
-    WriteXml(out, r);
-    return XmlOutputText(out);
-}
-
-_AllowedResponse FromXml(const std::string& doc, _AllowedResponse start = _AllowedResponse()) {
-    XmlInputStream in;
-    XmlOpenInputString(in, doc);
-    ReadXml(in, start);
-    return start;
-}
+using testxml::FromXml;
+using testxml::ToXml;
 
 TEST(AllowedResponseXml, WritesAttributesAndLongName) {
     const std::string xml = ToXml(_AllowedResponse("A", "x & <y> ]", -3));
     EXPECT_EQ(xml,
               "<AllowedResponse Response=\"A\" Order=\"-3\">"
               "<LongName>x &#38; &#60;y> &#93;</LongName></AllowedResponse>");
-    EXPECT_EQ(FromXml(xml), _AllowedResponse("A", "x & <y> ]", -3));
+    EXPECT_EQ(FromXml<_AllowedResponse>(xml), _AllowedResponse("A", "x & <y> ]", -3));
 }
 
 TEST(AllowedResponseXml, ReadsWhatTheElementGivesAndKeepsTheRest) {

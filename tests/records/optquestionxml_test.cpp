@@ -2,24 +2,12 @@
 #include <gtest/gtest.h>
 
 #include "optquestion.h"
+#include "xml_doc.h"
+
+using testxml::FromXml;
+using testxml::ToXml;
 
 namespace {
-
-template <class R>
-std::string ToXml(const R& r) {
-    XmlOutputStream out;
-    XmlOpenOutputString(out);
-    WriteXml(out, r);
-    return XmlOutputText(out);
-}
-
-template <class R>
-R FromXml(const std::string& doc, R start = R()) {
-    XmlInputStream in;
-    XmlOpenInputString(in, doc);
-    ReadXml(in, start);
-    return start;
-}
 
 std::string Element(const std::string& children) {
     return "<OptQuestion>" + children + "</OptQuestion>";

@@ -15,9 +15,10 @@ std::string ToXml(const R& rec) {
     return XmlOutputText(out);
 }
 
-// Reads `doc` into a copy of `start` with the record's own reader.
+// Reads `doc` into a copy of `start` (a default record unless given) with
+// the record's own reader.
 template <class R>
-R FromXml(const std::string& doc, R start) {
+R FromXml(const std::string& doc, R start = R()) {
     XmlInputStream in;
     XmlOpenInputString(in, doc);
     ReadXml(in, start);
