@@ -1,6 +1,5 @@
 #include "answerchoice.h"
 
-#include <tuple>
 #include <utility>
 
 #include "strutil.h"
@@ -57,10 +56,4 @@ std::string AnswerChoice::RenderSolutionHtml() const {
     std::string html;
     AppendCell(html, true);
     return html;
-}
-
-bool operator==(const AnswerChoice& a, const AnswerChoice& b) {
-    return std::tie(a.key, a.text, a.correct, a.image, a.font, a.label, a.fontSize, a.tolerance,
-                    a.points) == std::tie(b.key, b.text, b.correct, b.image, b.font, b.label,
-                                          b.fontSize, b.tolerance, b.points);
 }

@@ -7,6 +7,7 @@
 
 #include "accessors.h"
 #include "binio.h"
+#include "fieldeq.h"
 
 class AnswerChoice {
 public:
@@ -54,6 +55,7 @@ public:
             self.tolerance)(self.points);
     }
     QX_BINARY_FORM()
+    QX_EQUAL_BY_FIELDS(AnswerChoice, key, text, correct, image, font, label, fontSize, tolerance, points)
 
     // The choice as a cell of the question page.
     std::string RenderHtml() const;
@@ -63,6 +65,3 @@ public:
     // `withCorrectMark` is set, else the question page's.
     void AppendCell(std::string& page, bool withCorrectMark) const;
 };
-
-bool operator==(const AnswerChoice& a, const AnswerChoice& b);
-inline bool operator!=(const AnswerChoice& a, const AnswerChoice& b) { return !(a == b); }

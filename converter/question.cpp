@@ -1,7 +1,6 @@
 #include "question.h"
 
 #include <limits>
-#include <tuple>
 #include <type_traits>
 #include <utility>
 
@@ -314,13 +313,4 @@ std::string Question::ToResponseKey(std::string key) const {
     for (const KeyText* r = responses.begin; r != responses.end; ++r)
         if (key == r->key) return r->text;
     return key;
-}
-
-bool operator==(const Question& a, const Question& b) {
-    return std::tie(a.questionHtml, a.solutionHtml, a.time, a.answer, a.text, a.image,
-                    a.solutionText, a.solutionImage, a.solutionFile, a.choices, a.layout,
-                    a.reservedReal, a.imageWidth, a.reservedInt) ==
-           std::tie(b.questionHtml, b.solutionHtml, b.time, b.answer, b.text, b.image,
-                    b.solutionText, b.solutionImage, b.solutionFile, b.choices, b.layout,
-                    b.reservedReal, b.imageWidth, b.reservedInt);
 }

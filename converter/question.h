@@ -11,6 +11,7 @@
 #include "answer.h"
 #include "answerchoice.h"
 #include "binio.h"
+#include "fieldeq.h"
 
 class Question {
 public:
@@ -84,7 +85,6 @@ public:
             self.reservedReal)(self.imageWidth)(self.reservedInt);
     }
     QX_BINARY_FORM()
+    QX_EQUAL_BY_FIELDS(Question, questionHtml, solutionHtml, time, answer, text, image, solutionText,
+                       solutionImage, solutionFile, choices, layout, reservedReal, imageWidth, reservedInt)
 };
-
-bool operator==(const Question& a, const Question& b);
-inline bool operator!=(const Question& a, const Question& b) { return !(a == b); }

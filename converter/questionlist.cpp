@@ -2,12 +2,6 @@
 
 #include <iostream>
 
-bool operator==(const QuestionList& a, const QuestionList& b) {
-    return a.questions == b.questions && a.format == b.format && a.label == b.label &&
-           a.defaultOptions == b.defaultOptions && a.defaultTime == b.defaultTime && a.comment == b.comment &&
-           a.mode == b.mode;
-}
-
 std::ostream& operator<<(std::ostream& out, const QuestionList& list) {
     return out << static_cast<unsigned>(list.questions.size());
 }

@@ -10,6 +10,7 @@
 #include "accessors.h"
 #include "binio.h"
 #include "enums.h"
+#include "fieldeq.h"
 #include "optquestion.h"
 #include "question.h"
 
@@ -78,6 +79,7 @@ public:
             self.comment)(self.mode);
     }
     QX_BINARY_FORM_DECLARED()
+    QX_EQUAL_BY_FIELDS(QuestionList, questions, format, label, defaultOptions, defaultTime, comment, mode)
 
     // Between the list and the older document form only the format travels;
     // reading a document as a list also sets the default time to 0.
@@ -89,9 +91,6 @@ public:
     // "[k]" on standard output for question k.
     void WriteHtml(std::ostream& out, int which) const;
 };
-
-bool operator==(const QuestionList& a, const QuestionList& b);
-inline bool operator!=(const QuestionList& a, const QuestionList& b) { return !(a == b); }
 
 // Writes the number of questions, nothing else.
 std::ostream& operator<<(std::ostream& out, const QuestionList& list);

@@ -25,13 +25,6 @@ std::string ReadTextElement(XmlInputStream& in) {
     return text;
 }
 
-// Skips the rest of an element whose start tag has been read, child elements
-// included.
-void SkipElement(XmlInputStream& in) {
-    XmlSkipContent(in);
-    XmlSkipEndTag(in);
-}
-
 // The walk of one own-format document.
 class OwnFormatReader {
 public:
@@ -96,7 +89,7 @@ void OwnFormatReader::Element(XmlInputStream& in, const std::string& name, const
     } else if (name == "ANSWER" && TakesAnswer()) {
         AddAnswer(in, attributes);
     } else {
-        SkipElement(in);
+        xml::FinishElement(in);
     }
 }
 
@@ -205,14 +198,14 @@ XmlInputStream& QuestionList::ReadXml(XmlInputStream& in, QuestionList& list) {
     while (XmlNextIsStartTag(in)) {
         XmlReadStartTag(in, rawName, attributes);
         if (list.format == BLACKBOARD_XML)
-            readers::ReadBlackboardElement(in, ToUpperCopy(XmlNarrow(rawName)), append);
+            readers::ReadBlackboardElement(in, xml::UpperName(rawName), append);
         else if (list.format == WEBCT_QUIZ)
             readers::ReadWebctElement(in, append, std::cout);
         if (!ownFormat) continue;
-        own.Element(in, ToUpperCopy(XmlNarrow(rawName)), attributes);
+        own.Element(in, xml::UpperName(rawName), attributes);
         if (XmlNextIsEndTag(in)) {
             XmlReadEndTag(in, rawName);
-            own.EndTag(ToUpperCopy(XmlNarrow(rawName)));
+            own.EndTag(xml::UpperName(rawName));
         }
     }
     XmlSkipEndTag(in);

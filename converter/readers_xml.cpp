@@ -22,16 +22,9 @@ namespace {
 
 constexpr std::size_t kChoiceCount = 10;  // the letters A to J
 
-std::string UpperName(const XmlString& name) { return ToUpperCopy(XmlNarrow(name)); }
-
 using xml::AttributeText;
-
-// Skips what is left of the element whose start tag has been read, children
-// included, and reads its end tag; false when that end tag did not come.
-bool CloseElement(XmlInputStream& in) {
-    XmlSkipContent(in);
-    return XmlSkipEndTag(in);
-}
+using xml::FinishElement;
+using xml::UpperName;
 
 std::string UnescapedContent(XmlInputStream& in) {
     std::string text = xml::ElementContentText(in);
@@ -47,7 +40,7 @@ void FirstChild(XmlInputStream& in, const char* expected, Inside inside) {
     XmlString name;
     if (!XmlReadStartTag(in, name)) return;
     if (UpperName(name) == expected) inside();
-    CloseElement(in);
+    FinishElement(in);
 }
 
 // --- Blackboard --------------------------------------------------------------
@@ -74,13 +67,13 @@ void ReadBlackboardQuestion(XmlInputStream& in, const std::string& kind,
             while (XmlNextIsStartTag(in)) {
                 XmlReadStartTag(in, tag);
                 if (XmlNarrow(tag) == "TEXT") body = UnescapedContent(in);
-                CloseElement(in);
+                FinishElement(in);
             }
             XmlSkipEndTag(in);
         } else if (child == "ANSWER" && kind == "QUESTION_TRUEFALSE") {
             choices[0] = "True";
             choices[1] = "False";
-            CloseElement(in);
+            FinishElement(in);
         } else if (child == "ANSWER") {
             std::string position = AttributeText(attributes, "position");
             if (position.empty()) {
@@ -92,11 +85,11 @@ void ReadBlackboardQuestion(XmlInputStream& in, const std::string& kind,
                 // without one gives its own text.
                 const bool wrapped = XmlReadStartTag(in, tag);
                 choices[n - 1] = UnescapedContent(in);
-                if (wrapped) CloseElement(in);
+                if (wrapped) FinishElement(in);
             }
-            CloseElement(in);
+            FinishElement(in);
         } else {
-            CloseElement(in);
+            FinishElement(in);
         }
     }
     if (XmlSkipEndTag(in)) sink(readers::ChoicePage(body, choices));
@@ -132,7 +125,7 @@ void ReadWebctChoices(XmlInputStream& in, std::vector<std::string>& choices) {
                 });
             });
         }
-        CloseElement(in);
+        FinishElement(in);
     }
 }
 
@@ -149,7 +142,7 @@ void ReadWebctFlow(XmlInputStream& in, std::string& body, std::vector<std::strin
                 FirstChild(in, "FLOW_LABEL", [&] { ReadWebctChoices(in, choices); });
             });
         }
-        CloseElement(in);
+        FinishElement(in);
     }
 }
 
@@ -169,7 +162,7 @@ void ReadWebctItem(XmlInputStream& in, const readers::PageSink& sink, std::ostre
         } else if (child == "PRESENTATION" && isQuestion) {
             FirstChild(in, "FLOW", [&] { ReadWebctFlow(in, body, choices); });
         }
-        CloseElement(in);
+        FinishElement(in);
     }
     if (isQuestion && XmlNextIsEndTag(in)) {
         const std::size_t count = sink(readers::ChoicePage(body, choices));
@@ -203,7 +196,7 @@ void ReadBlackboardElement(XmlInputStream& in, const std::string& name, const Pa
     if (name == "QUESTION_MULTIPLECHOICE" || name == "QUESTION_TRUEFALSE")
         ReadBlackboardQuestion(in, name, sink);
     else
-        CloseElement(in);
+        FinishElement(in);
 }
 
 void ReadWebctElement(XmlInputStream& in, const PageSink& sink, std::ostream& console) {
@@ -217,7 +210,7 @@ void ReadWebctElement(XmlInputStream& in, const PageSink& sink, std::ostream& co
         if (UpperName(tag) == "ITEM" && WebctTitleQualifies(AttributeText(attributes, "title")))
             ReadWebctItem(in, sink, console);
         else
-            CloseElement(in);
+            FinishElement(in);
     }
     XmlSkipEndTag(in);
 }
@@ -233,13 +226,13 @@ bool ReadManifest(std::string path, std::string* file, std::string* type, std::s
     while (XmlNextIsStartTag(in)) {
         XmlReadStartTag(in, tag);
         if (UpperName(tag) != "MANIFEST") {
-            CloseElement(in);
+            FinishElement(in);
             continue;
         }
         while (XmlNextIsStartTag(in)) {
             XmlReadStartTag(in, tag);
             if (UpperName(tag) != "RESOURCES") {
-                CloseElement(in);
+                FinishElement(in);
                 continue;
             }
             // Only the first resources element is searched.
@@ -255,7 +248,7 @@ bool ReadManifest(std::string path, std::string* file, std::string* type, std::s
                     XmlCloseFile(in);
                     return true;
                 }
-                CloseElement(in);
+                FinishElement(in);
             }
             XmlCloseFile(in);
             return false;

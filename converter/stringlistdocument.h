@@ -8,6 +8,7 @@
 
 #include "accessors.h"
 #include "binio.h"
+#include "fieldeq.h"
 #include "questionlist.h"
 
 class StringListDocument {
@@ -26,12 +27,8 @@ public:
         ar(self.strings)(self.format);
     }
     QX_BINARY_FORM()
+    QX_EQUAL_BY_FIELDS(StringListDocument, strings, format)
 };
-
-inline bool operator==(const StringListDocument& a, const StringListDocument& b) {
-    return a.strings == b.strings && a.format == b.format;
-}
-inline bool operator!=(const StringListDocument& a, const StringListDocument& b) { return !(a == b); }
 
 // A stored document read where a list is expected: a default list with the
 // document's format.

@@ -1,5 +1,7 @@
 #include "xmltext.h"
 
+#include "strutil.h"
+
 namespace xml {
 
 namespace {
@@ -13,6 +15,8 @@ bool SameName(const XmlString& attributeName, const char* name) {
     return i == attributeName.size();
 }
 }  // namespace
+
+std::string UpperName(const XmlString& name) { return ToUpperCopy(XmlNarrow(name)); }
 
 std::string AttributeText(const XmlAttributeSet& attributes, const char* name) {
     // The name is compared in place rather than widened to a new string for
@@ -30,6 +34,11 @@ std::string ElementContentText(XmlInputStream& in) {
     else
         XmlReadText(in, text);
     return text;
+}
+
+bool FinishElement(XmlInputStream& in) {
+    XmlSkipContent(in);
+    return XmlSkipEndTag(in);
 }
 
 }  // namespace xml

@@ -8,6 +8,10 @@
 
 namespace xml {
 
+// An element's name narrowed to 8-bit text and upper-cased, the form in which
+// the readers compare names.
+std::string UpperName(const XmlString& name);
+
 // An attribute's value narrowed to 8-bit text; "" when absent.
 std::string AttributeText(const XmlAttributeSet& attributes, const char* name);
 
@@ -17,5 +21,9 @@ std::string AttributeText(const XmlAttributeSet& attributes, const char* name);
 // written as elements) is taken whole, the children written back as markup
 // text, so the reader stays in step with the document.
 std::string ElementContentText(XmlInputStream& in);
+
+// Skips what is left of the element whose start tag has been read, children
+// included, and reads its end tag; false when that end tag did not come.
+bool FinishElement(XmlInputStream& in);
 
 }  // namespace xml
