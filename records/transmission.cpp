@@ -14,14 +14,7 @@ void CopyCommonFields(const From& from, To& to) {
 // The confidence travels as its key text.
 template <class R>
 xml::RecordForm<R>& WithConfidence(xml::RecordForm<R>& form) {
-    return form.Child(
-        "Confidence",
-        [](XmlInputStream& in, R& t, const XmlAttributeSet&) {
-            std::string key;
-            if (XmlReadText(in, key)) t.Confidence = ConfidenceFromKey(key);
-            XmlSkipEndTag(in);
-        },
-        [](XmlOutputStream& out, const R& t) { xml::WriteElement(out, "Confidence", ConfidenceToKey(t.Confidence)); });
+    return form.KeyField("Confidence", &R::Confidence, &ConfidenceFromKey, &ConfidenceToKey);
 }
 
 const xml::RecordForm<_Transmission>& Form() {

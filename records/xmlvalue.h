@@ -196,10 +196,11 @@ public:
         return Child(
             name,
             [member, fromKey](XmlInputStream& in, R& r, const XmlAttributeSet&) {
+                // A stream that fails here read nothing: the field keeps
+                // its value.
                 std::string text;
-                XmlReadText(in, text);
+                if (XmlReadText(in, text)) r.*member = fromKey(text);
                 XmlSkipEndTag(in);
-                r.*member = fromKey(text);
             },
             [member, name, toKey](XmlOutputStream& out, const R& r) {
                 WriteElement(out, name, toKey(r.*member));

@@ -63,6 +63,13 @@ TEST(OptQuestionXml, ReadingRules) {
     EXPECT_EQ(FromXml<_OptQuestion>(Element("<ResponseType>rt_numbers</ResponseType>"), q)
                   .ResponseType, RT_LETTERS);
     EXPECT_EQ(FromXml<_OptQuestion>(Element("<Type>qt_true_false</Type>"), q).Type, 0);
+    // A document that breaks off inside an enumeration's element keeps the
+    // field: nothing was read for it.
+    for (const char* cut : {"<OptQuestion><Type", "<OptQuestion><ResponseType"}) {
+        _OptQuestion kept = FromXml<_OptQuestion>(cut, q);
+        EXPECT_EQ(kept.Type, QT_TRUE_FALSE) << cut;
+        EXPECT_EQ(kept.ResponseType, RT_NUMBERS) << cut;
+    }
 
     struct { const char* text; int32_t expected; } maxChanges[] = {
         {"10", 4}, {"abc", 4}, {"0", 4}, {"", 4}, {"9999", 9999}, {"7x", 7}, {" 2", 2}};
