@@ -98,7 +98,6 @@ public:
 private:
     std::string KeyOf(const std::string& response) const;
     bool IsNumericQuestion() const;
-    bool IsFillInQuestion() const;
     void ListResponse(const std::string& key);
     void MarkResponse(const std::string& response, bool correct);
     void MarkAll(bool correct);

@@ -57,17 +57,7 @@ xml::RecordForm<F> BuildForm() {
     F::EachField([&form](const char* name, auto member, auto element) {
         using T = std::decay_t<decltype(std::declval<F&>().*member)>;
         if constexpr (std::is_same_v<decltype(element), ak::Style>) {
-            form.Child(
-                name,
-                [member](XmlInputStream& in, F& key, const XmlAttributeSet&) {
-                    std::string text;
-                    XmlReadText(in, text);
-                    XmlSkipEndTag(in);
-                    key.*member = F::OutputStyleFromKey(text);
-                },
-                [member, name](XmlOutputStream& out, const F& key) {
-                    xml::WriteElement(out, name, F::OutputStyleToKey(key.*member));
-                });
+            form.KeyField(name, member, &F::OutputStyleFromKey, &F::OutputStyleToKey);
         } else if constexpr (std::is_same_v<T, ak::GainMap>) {
             form.Map(name, member, &ConfidenceFromKey, &ConfidenceToKey);
         } else if constexpr (bin::IsMap<T>::value) {

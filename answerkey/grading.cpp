@@ -43,8 +43,6 @@ std::string _Answer::KeyOf(const std::string& response) const {
 
 bool _Answer::IsNumericQuestion() const { return Type == QT_FILL_IN_THE_BLANK_NUMERIC; }
 
-bool _Answer::IsFillInQuestion() const { return Type == QT_FILL_IN_THE_BLANK; }
-
 // --- queries -------------------------------------------------------------------
 
 double _Answer::GetNumericAnswer() const {
@@ -99,7 +97,7 @@ bool _Answer::IsIncorrect(const std::string& response) const {
 float _Answer::PointsFor(const std::string& response) const {
     if (!this->_OptQuestion::IsValidResponse(response)) return 0.0f;
     if (const float* points = Lookup(Points, KeyOf(response))) return *points;
-    return IsFillInQuestion() ? IncorrectPoints : 0.0f;
+    return IsFillInTheBlankText() ? IncorrectPoints : 0.0f;
 }
 
 namespace {
@@ -118,7 +116,7 @@ bool SomeLevelUnscaled(const _Answer::GainMap& gains) {
 // without an entry counts as the multiplier 1, as in grading.
 float _Answer::MaxPoints() const {
     if (Ignore) return 0.0f;
-    if (Points.empty()) return IsFillInQuestion() ? IncorrectPoints : 0.0f;
+    if (Points.empty()) return IsFillInTheBlankText() ? IncorrectPoints : 0.0f;
     float best = std::numeric_limits<float>::lowest();
     auto consider = [&best](float candidate) {
         if (candidate > best) best = candidate;
@@ -155,7 +153,7 @@ void _Answer::Grade(_Transmission& transmission) {
         if (listed && flag) {
             transmission.SetCorrect(*flag);
             points = *listed;
-        } else if (IsFillInQuestion()) {
+        } else if (IsFillInTheBlankText()) {
             points = IncorrectPoints;
         } else {
             return;
@@ -224,7 +222,7 @@ void _Answer::AddAnswer(const std::string& response, float points, bool correct,
         NumericTolerances[key] = ak::NarrowToFloat(tolerance);
         CorrectPoints = points;
     }
-    if (IsFillInQuestion()) ListResponse(key);
+    if (IsFillInTheBlankText()) ListResponse(key);
     if (correct)
         this->_Histogram::MarkCorrect(key);
     else
@@ -292,7 +290,7 @@ void _Answer::SetCorrectAnswer(const std::string& response) {
     Coupled = true;
     MarkAllIncorrect();
     const std::string key = KeyOf(response);
-    if (IsFillInQuestion()) {
+    if (IsFillInTheBlankText()) {
         ListResponse(key);
         SetCorrect(key);
     } else if (IsNumericQuestion()) {

@@ -99,23 +99,6 @@ std::string TypeToKey(int32_t value) {
         return QuestionTypeToKey(value);
 }
 
-// A child holding an enumeration by its key text, stored directly.
-template <class R>
-void AddKeyChild(xml::RecordForm<R>& form, const std::string& name, int32_t R::*member,
-                 int32_t (*fromKey)(const std::string&), std::string (*toKey)(int32_t)) {
-    form.Child(
-        name,
-        [member, fromKey](XmlInputStream& in, R& r, const XmlAttributeSet&) {
-            std::string text;
-            XmlReadText(in, text);
-            XmlSkipEndTag(in);
-            r.*member = fromKey(text);
-        },
-        [member, name, toKey](XmlOutputStream& out, const R& r) {
-            xml::WriteElement(out, name, toKey(r.*member));
-        });
-}
-
 // The element "OptQuestion" with the children the form has, in this order.
 template <class R>
 xml::RecordForm<R> MakeOptionsForm() {
@@ -124,7 +107,7 @@ xml::RecordForm<R> MakeOptionsForm() {
         r.ReadAttributes(attributes);
         return true;
     });
-    AddKeyChild<R>(form, "Type", &R::Type, &TypeFromKey<R>, &TypeToKey<R>);
+    form.KeyField("Type", &R::Type, &TypeFromKey<R>, &TypeToKey<R>);
     // Only 1 to 9 and 9999 are taken; any other number, or none, keeps the value.
     form.Child(
         "MaxChanges",
@@ -136,8 +119,7 @@ xml::RecordForm<R> MakeOptionsForm() {
         },
         [](XmlOutputStream& out, const R& r) { xml::WriteElement(out, "MaxChanges", r.MaxChanges); });
     if constexpr (HasResponseType<R>::value)
-        AddKeyChild<R>(form, "ResponseType", &R::ResponseType, &ResponseTypeFromKey,
-                       &ResponseTypeToKey);
+        form.KeyField("ResponseType", &R::ResponseType, &ResponseTypeFromKey, &ResponseTypeToKey);
     // One working record reads every element, so an element without a
     // LongName takes the one before it; a repeated Order keeps the first.
     form.Child(

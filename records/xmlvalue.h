@@ -188,6 +188,24 @@ public:
             [member, name](XmlOutputStream& out, const R& r) { WriteElement(out, name, r.*member); });
     }
 
+    // A child holding an enumeration by its key text: `fromKey` turns the
+    // text read into the member's value, `toKey` the value into the text
+    // written.
+    template <class P, class FromKey, class ToKey>
+    RecordForm& KeyField(const std::string& name, P member, FromKey fromKey, ToKey toKey) {
+        return Child(
+            name,
+            [member, fromKey](XmlInputStream& in, R& r, const XmlAttributeSet&) {
+                std::string text;
+                XmlReadText(in, text);
+                XmlSkipEndTag(in);
+                r.*member = fromKey(text);
+            },
+            [member, name, toKey](XmlOutputStream& out, const R& r) {
+                WriteElement(out, name, toKey(r.*member));
+            });
+    }
+
     // A map field: one "item" child per entry in key order, the key text in
     // the attribute "key", the value as content. Reading empties the map
     // first; an item whose content does not parse stores the value parsed

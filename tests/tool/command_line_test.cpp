@@ -27,15 +27,6 @@ const char* const kUsageBody =
     "  -i, --input=<str> \tinput file (wildcards ok)\n"
     "  -o, --output=<str>\toutput file (optional) [ignored if -i has wildcards makes *.zip]\n";
 
-// Splits off the first line of `text` and checks that it is the logo line.
-std::string AfterLogo(const std::string& text) {
-    const std::string::size_type end = text.find('\n');
-    EXPECT_NE(end, std::string::npos) << text;
-    if (end == std::string::npos) return text;
-    EXPECT_FALSE(tooltest::LogoLineLike(text.substr(0, end)).empty()) << "not a logo line: " << text.substr(0, end);
-    return text.substr(end + 1);
-}
-
 struct CommandLineCase {
     std::vector<std::string> args;
     int status;
@@ -67,9 +58,9 @@ TEST(CommandLine, LogoUsageAndExitStatus) {
         ScratchDir dir;
         const ToolRun run = RunTool(dir.path(), c.args);
         EXPECT_EQ(run.status, c.status);
-        EXPECT_EQ(c.logoOnStdout ? AfterLogo(run.out) : run.out, c.out);
+        EXPECT_EQ(c.logoOnStdout ? tooltest::AfterLogoLine(run.out) : run.out, c.out);
         if (c.usageOnStderr) {
-            const std::string rest = AfterLogo(run.err);
+            const std::string rest = tooltest::AfterLogoLine(run.err);
             EXPECT_EQ(rest.substr(0, std::string(kUsageBody).size()), kUsageBody);
             EXPECT_EQ(rest.substr(std::min(rest.size(), std::string(kUsageBody).size())), c.errTail);
         } else {
@@ -78,10 +69,6 @@ TEST(CommandLine, LogoUsageAndExitStatus) {
         EXPECT_TRUE(tooltest::ListFiles(dir.path()).empty()) << "files were written";
     }
 }
-
-}  // namespace
-
-namespace {
 
 // The input pattern takes regular files only and keeps every byte of a
 // non-ASCII name: an input that matched gives status 0 even when it holds no

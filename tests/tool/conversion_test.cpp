@@ -41,15 +41,6 @@ std::vector<std::string> With(std::vector<std::string> names, const std::vector<
     return names;
 }
 
-std::string LinesAfterLogo(const std::string& out) {
-    const std::string::size_type end = out.find('\n');
-    if (end == std::string::npos || tooltest::LogoLineLike(out.substr(0, end)).empty()) {
-        ADD_FAILURE() << "no logo line: " << out;
-        return out;
-    }
-    return out.substr(end + 1);
-}
-
 TEST(Conversion, FolderOfListsGivesGoldenPages) {
     ScratchDir dir;
     dir.CopyFixture("layouts");
@@ -59,7 +50,7 @@ TEST(Conversion, FolderOfListsGivesGoldenPages) {
     EXPECT_EQ(run.err, "");
     // Lists without questions (an empty list, a page that is not a list)
     // print nothing and leave no file.
-    EXPECT_EQ(LinesAfterLogo(run.out),
+    EXPECT_EQ(tooltest::AfterLogoLine(run.out),
               "all.html [1][2][3][4][5][6][7][8][9][10][11][12][13]\n"
               "second.html [1][2]\n");
     EXPECT_EQ(ListFiles(dir.path()), With(inputs, {"all.html", "second.html"}));

@@ -1,5 +1,7 @@
 #include "tool_runner.h"
 
+#include <gtest/gtest.h>
+
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -77,9 +79,13 @@ std::vector<std::string> ListFiles(const fs::path& dir) {
     return names;
 }
 
-std::string LogoLineLike(const std::string& firstLine) {
+std::string AfterLogoLine(const std::string& text) {
     static const std::regex logo("Q-ARN - qxmltohtml v 2\\.4\\.5 Copyright \\(c\\) Q-ARN [0-9]{4}");
-    return std::regex_match(firstLine, logo) ? firstLine : std::string();
+    const std::string::size_type end = text.find('\n');
+    EXPECT_NE(end, std::string::npos) << "no line end: " << text;
+    if (end == std::string::npos) return text;
+    EXPECT_TRUE(std::regex_match(text.substr(0, end), logo)) << "not a logo line: " << text.substr(0, end);
+    return text.substr(end + 1);
 }
 
 }  // namespace tooltest

@@ -37,8 +37,8 @@ std::string ReadWhole(const std::filesystem::path& file);
 // The file names (relative, '/'-separated, sorted) of every regular file under `dir`.
 std::vector<std::string> ListFiles(const std::filesystem::path& dir);
 
-// The logo line that the executable prints, with the year it was built in
-// (taken from `firstLine`, which must have the logo's form; empty otherwise).
-std::string LogoLineLike(const std::string& firstLine);
+// What follows the first line of `text`; the test fails unless that line is
+// the logo line that the executable prints (with any build year).
+std::string AfterLogoLine(const std::string& text);
 
 }  // namespace tooltest
