@@ -5,9 +5,12 @@
 #include <string>
 #include <vector>
 
+#include "converter/question_probe.h"
 #include "question.h"
 
 namespace {
+
+using testquestion::AllowedResponseTexts;
 
 const char* const kSolutionHead = "<p><U><B>SOLUTION</B></U><BR>";
 
@@ -263,12 +266,6 @@ std::vector<std::string> Keys(const std::map<std::string, float>& m) {
     std::vector<std::string> keys;
     for (const auto& e : m) keys.push_back(e.first);
     return keys;
-}
-
-std::vector<std::string> AllowedResponseTexts(const Question& q) {
-    std::vector<std::string> texts;
-    for (const auto& r : q.answer.AllowedResponses) texts.push_back(r.Response);
-    return texts;
 }
 
 TEST(QuestionRegistration, DefaultChoicesByType) {

@@ -7,16 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "converter/question_probe.h"
 #include "question.h"
 #include "records/record_moves.h"
 
 namespace {
 
-std::vector<std::string> AllowedResponseTexts(const Question& q) {
-    std::vector<std::string> texts;
-    for (const auto& r : q.answer.AllowedResponses) texts.push_back(r.Response);
-    return texts;
-}
+using testquestion::AllowedResponseTexts;
 
 // Applies each text through `set` on a new question and compares what `read`
 // gives with the expected value.

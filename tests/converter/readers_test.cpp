@@ -10,7 +10,7 @@
 #include "question.h"
 #include "questionlist.h"
 #include "readers.h"
-#include "strutil.h"
+#include "xmltext.h"
 #include "xmlstream.h"
 
 namespace {
@@ -47,7 +47,7 @@ Walked Walk(const std::string& document, bool webct) {
         if (webct)
             readers::ReadWebctElement(in, sink, console);
         else
-            readers::ReadBlackboardElement(in, ToUpperCopy(XmlNarrow(name)), sink);
+            readers::ReadBlackboardElement(in, xml::UpperName(name), sink);
     }
     XmlSkipEndTag(in);
     w.console = console.str();
