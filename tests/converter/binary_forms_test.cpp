@@ -2,7 +2,6 @@
 // refused versions and input cut short.
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <sstream>
 #include <string>
 
@@ -15,16 +14,11 @@
 namespace {
 
 using testbytes::Bytes;
+using testbytes::F64;
 using testbytes::ReadBoth;
 using testbytes::Str;
 using testbytes::U32;
 using testbytes::Written;
-
-std::string F64(double d) {
-    uint64_t bits;
-    std::memcpy(&bits, &d, 8);
-    return U32(static_cast<uint32_t>(bits)) + U32(static_cast<uint32_t>(bits >> 32));
-}
 
 AnswerChoice SampleChoice() {
     AnswerChoice c("B", "two", "yes", "PIC.PNG", "ARIAL", "4", "b)");

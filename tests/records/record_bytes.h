@@ -31,6 +31,12 @@ inline std::string F32(float f) {
     return U32(bits);
 }
 
+inline std::string F64(double d) {
+    uint64_t bits;
+    std::memcpy(&bits, &d, 8);
+    return U32(static_cast<uint32_t>(bits)) + U32(static_cast<uint32_t>(bits >> 32));
+}
+
 // The bytes WriteStream produces; checks that WriteFile produces the same
 // bytes and reports success.
 template <class R>
