@@ -825,6 +825,73 @@ bool XmlReadStartTag(XmlInputStream& in, XmlString& name, XmlAttributeSet& attri
     return true;
 }
 
+namespace {
+
+// The local name as the 8-bit readers compare it: narrowed, a-z upper-cased.
+void UpperNarrowed(std::string& out, std::string_view utf8) {
+    out.clear();
+    AppendUtf8Narrowed(out, utf8);
+    for (char& c : out)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+}
+
+const std::string kNoText;
+
+}  // namespace
+
+void XmlTag8::Clear() {
+    name.clear();
+    count_ = 0;
+}
+
+std::string& XmlTag8::AddName() {
+    if (count_ == names_.size()) {
+        names_.emplace_back();
+        values_.emplace_back();
+    }
+    names_[count_].clear();
+    values_[count_].clear();
+    return names_[count_++];
+}
+
+const std::string* XmlTag8::Find(const char* wanted) const {
+    for (std::size_t i = 0; i < count_; ++i)
+        // A narrowed name holds '&' only where it holds a character reference
+        // for a character above 255 ('&' cannot be part of a name), which no
+        // byte of `wanted` stands for.
+        if (names_[i] == wanted && names_[i].find('&') == std::string::npos) return &values_[i];
+    return nullptr;
+}
+
+const std::string& XmlTag8::Text(const char* wanted) const {
+    const std::string* v = Find(wanted);
+    return v ? *v : kNoText;
+}
+
+bool XmlReadStartTag8(XmlInputStream& in, XmlTag8& tag) {
+    const Token* t = NextTag(in, Token::Start);
+    if (!t) return false;
+    const TokenQueue& q = in.state->tokens;
+    tag.Clear();
+    UpperNarrowed(tag.name, q.View(t->name));
+    for (uint32_t i = 0; i < t->attrCount; ++i) {
+        const xml::AttrRec& a = q.Attr(*t, i);
+        if (a.ns.len != 0) continue;
+        AppendUtf8Narrowed(tag.AddName(), q.View(a.name));
+        AppendUtf8Narrowed(tag.LastValue(), q.View(a.value));
+    }
+    in.state->tokens.Pop();
+    return true;
+}
+
+bool XmlReadEndTag8(XmlInputStream& in, std::string& upperName) {
+    const Token* t = NextTag(in, Token::End);
+    if (!t) return false;
+    UpperNarrowed(upperName, in.state->tokens.View(t->name));
+    in.state->tokens.Pop();
+    return true;
+}
+
 bool XmlReadStartTag(XmlInputStream& in, XmlString& name) {
     XmlAttributeSet ignored;
     return XmlReadStartTag(in, name, ignored);

@@ -130,6 +130,49 @@ bool XmlReadExpectedStartTag(XmlInputStream& in, const std::string& expected,
                              XmlAttributeSet& attributes);
 bool XmlReadExpectedStartTag(XmlInputStream& in, const std::string& expected);
 
+// A start tag as the question-list readers compare it: the local name
+// narrowed (XmlNarrow's rules) and upper-cased (a-z only, C locale), and the
+// attributes that have no namespace, narrowed, in document order. The
+// object's strings are reused from one read to the next, so reading a tag
+// allocates nothing once they have grown to the document's longest.
+class XmlTag8 {
+public:
+    std::string name;  // upper-cased
+
+    // The narrowed value of the first attribute without a namespace whose
+    // name is exactly `name` (each byte standing for the character of the
+    // same number), or null when there is none.
+    const std::string* Find(const char* name) const;
+    // The same as text, "" when absent.
+    const std::string& Text(const char* name) const;
+
+    // The attributes without a namespace, in document order: narrowed names
+    // (not upper-cased) and values.
+    std::size_t size() const { return count_; }
+    const std::string& AttributeName(std::size_t i) const { return names_[i]; }
+    const std::string& AttributeValue(std::size_t i) const { return values_[i]; }
+
+private:
+    friend bool XmlReadStartTag8(XmlInputStream& in, XmlTag8& tag);
+    // Empties the tag, keeping the strings' storage.
+    void Clear();
+    // Takes the next attribute slot (name and value emptied), returns its name.
+    std::string& AddName();
+    std::string& LastValue() { return values_[count_ - 1]; }
+
+    std::vector<std::string> names_, values_;  // the first count_ are in use
+    std::size_t count_ = 0;
+};
+
+// Discards character data, then reads the next start tag into `tag`, straight
+// from the parser's UTF-8 (no 16-bit strings are built). False (nothing
+// consumed, `tag` unchanged) when no start tag comes next.
+bool XmlReadStartTag8(XmlInputStream& in, XmlTag8& tag);
+// Discards character data, then reads the next end tag; `upperName` receives
+// its local name narrowed and upper-cased. False (nothing consumed) when no
+// end tag comes next.
+bool XmlReadEndTag8(XmlInputStream& in, std::string& upperName);
+
 // Peeks at the next start tag: its local name and namespace URI. The tag stays
 // pending for the next XmlReadStartTag.
 bool XmlReadStartTagNs(XmlInputStream& in, XmlString& name, XmlString& ns);

@@ -117,6 +117,114 @@ TEST(XmlInput, ReadsThatFindNothingConsumeNothing) {
     EXPECT_TRUE(in.good());
 }
 
+// The 16-bit reads as the question-list readers used them: the name narrowed
+// and upper-cased, an attribute the first one without a namespace of exactly
+// that name, narrowed.
+std::string UpperOf(const XmlString& name) {
+    std::string out = XmlNarrow(name);
+    for (char& c : out)
+        if (c >= 'a' && c <= 'z') c -= 'a' - 'A';
+    return out;
+}
+
+const XmlString* OldAttribute(const XmlAttributeSet& attrs, const char* name) {
+    for (const XmlAttribute& a : attrs.items)
+        if (a.ns.empty() && a.name == XmlWiden(name)) return &a.value;
+    return nullptr;
+}
+
+TEST(XmlInput, EightBitTagsMatchTheNarrowedSixteenBitRead) {
+    const struct {
+        const char* doc;  // an element whose start tag is compared
+        std::vector<const char*> names;  // attribute names looked up
+    } cases[] = {
+        {"<question label=\"L1\" time=\"30\"/>", {"label", "time", "LABEL", "none"}},
+        {"<Q xmlns:p=\"urn:p\" p:label=\"ns\" label=\"plain\" p:x=\"1\"/>", {"label", "x"}},
+        {"<Q xmlns=\"urn:d\" a=\"default namespace does not apply\"/>", {"a"}},
+        {"<\xCF\x80q\xC3\xA9 \xCF\x80=\"v\" \xC3\xA9=\"\xCF\x80\xC3\xA9\xF0\x9F\x98\x80\"/>",
+         {"\xE9", "&#960;", "\xC3\xA9"}},
+        {"<t a=\"x&amp;y&lt;&#233;&#960;&#x1F600;&quot;\" b=\"&#9;&#10;two  spaces\"/>", {"a", "b"}},
+        {"<!DOCTYPE t [<!ENTITY e \"ent\xC3\xA9\">]><t a=\"&e;!\"/>", {"a"}},
+        {"<t a=\"\" b=''/>", {"a", "b", "c"}},
+        {"<t a=\"first\" b=\"x\"/>", {"a", "b", ""}},
+        {"<mixedCase_1-x.y/>", {"a"}},
+    };
+    for (const auto& c : cases) {
+        XmlInputStream oldIn, newIn;
+        ASSERT_TRUE(XmlOpenInputString(oldIn, c.doc));
+        ASSERT_TRUE(XmlOpenInputString(newIn, c.doc));
+        XmlString oldName;
+        XmlAttributeSet oldAttrs;
+        ASSERT_TRUE(XmlReadStartTag(oldIn, oldName, oldAttrs)) << c.doc;
+        XmlTag8 tag;
+        ASSERT_TRUE(XmlReadStartTag8(newIn, tag)) << c.doc;
+        EXPECT_EQ(tag.name, UpperOf(oldName)) << c.doc;
+        for (const char* name : c.names) {
+            const XmlString* old = OldAttribute(oldAttrs, name);
+            const std::string* now = tag.Find(name);
+            ASSERT_EQ(now != nullptr, old != nullptr) << c.doc << " " << name;
+            if (old) {
+                EXPECT_EQ(*now, XmlNarrow(*old)) << c.doc << " " << name;
+            }
+            EXPECT_EQ(tag.Text(name), old ? XmlNarrow(*old) : "") << c.doc << " " << name;
+        }
+        // Every attribute without a namespace, in document order.
+        std::size_t k = 0;
+        for (const XmlAttribute& a : oldAttrs.items) {
+            if (!a.ns.empty()) continue;
+            ASSERT_LT(k, tag.size()) << c.doc;
+            EXPECT_EQ(tag.AttributeName(k), XmlNarrow(a.name)) << c.doc;
+            EXPECT_EQ(tag.AttributeValue(k), XmlNarrow(a.value)) << c.doc;
+            ++k;
+        }
+        EXPECT_EQ(tag.size(), k) << c.doc;
+
+        XmlString oldEnd;
+        std::string newEnd;
+        ASSERT_TRUE(XmlReadEndTag(oldIn, oldEnd));
+        ASSERT_TRUE(XmlReadEndTag8(newIn, newEnd));
+        EXPECT_EQ(newEnd, UpperOf(oldEnd)) << c.doc;
+    }
+}
+
+TEST(XmlInput, EightBitTagReadsReuseTheTag) {
+    XmlInputStream in;
+    XmlOpenInputString(in, "<r>text <a x=\"1\" y=\"2\" z=\"3\"><b y=\"only\"/></a> tail </r>");
+    XmlTag8 tag;
+    std::string end = "old";
+    ASSERT_TRUE(XmlReadStartTag8(in, tag));
+    EXPECT_EQ(tag.name, "R");
+    EXPECT_FALSE(XmlReadEndTag8(in, end));  // a start tag comes next
+    EXPECT_EQ(end, "old");
+    ASSERT_TRUE(XmlReadStartTag8(in, tag));  // the text before it is dropped
+    EXPECT_EQ(tag.name, "A");
+    EXPECT_EQ(tag.size(), 3u);
+    ASSERT_TRUE(XmlReadStartTag8(in, tag));
+    EXPECT_EQ(tag.name, "B");
+    EXPECT_EQ(tag.size(), 1u);  // nothing left over from the longer tag
+    EXPECT_EQ(tag.Find("x"), nullptr);
+    EXPECT_EQ(tag.Text("y"), "only");
+    EXPECT_FALSE(XmlReadStartTag8(in, tag));  // an end tag comes next
+    EXPECT_EQ(tag.name, "B");  // unchanged
+    ASSERT_TRUE(XmlReadEndTag8(in, end));
+    EXPECT_EQ(end, "B");
+    ASSERT_TRUE(XmlReadEndTag8(in, end));
+    EXPECT_EQ(end, "A");
+    ASSERT_TRUE(XmlReadEndTag8(in, end));  // after character data
+    EXPECT_EQ(end, "R");
+    EXPECT_FALSE(XmlReadEndTag8(in, end));
+
+    // A start tag handed back reads through the 8-bit form as well.
+    XmlOpenInputString(in, "<Answer v=\"7\"/>");
+    XmlString name;
+    XmlAttributeSet attrs;
+    ASSERT_TRUE(XmlReadStartTag(in, name, attrs));
+    XmlPutBackStartTag(in, name, attrs);
+    ASSERT_TRUE(XmlReadStartTag8(in, tag));
+    EXPECT_EQ(tag.name, "ANSWER");
+    EXPECT_EQ(tag.Text("v"), "7");
+}
+
 TEST(XmlInput, SpaceAndExpectedTags) {
     XmlInputStream in;
     XmlOpenInputString(in, "<r>  \n <TEXT k=\"1\"/> x <b/></r>");
