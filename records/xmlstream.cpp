@@ -172,6 +172,9 @@ struct Sink {
     bool error = false;
     int errorLine = 0;
     std::string errorMessage;
+    // The first error that libxml2 reported outside the parser context (an
+    // encoding conversion, its input layer), kept to explain a stop.
+    std::string strayMessage;
 
     void Fail(int line, const std::string& message) {
         if (error) return;
@@ -264,14 +267,56 @@ void OnChars(void* ctx, const xmlChar* ch, int len) {
     sink->CheckSize();
 }
 
+std::string MessageOf(const xmlError* err) {
+    std::string msg = err && err->message ? err->message : "malformed document";
+    while (!msg.empty() && (msg.back() == '\n' || msg.back() == ' ')) msg.pop_back();
+    return msg;
+}
+
 void OnError(void* userData, xmlErrorPtr err) {
     // userData is the parser context (the parser's own user data).
     Sink* sink = SinkOf(userData);
     if (!sink || !err || err->level != XML_ERR_FATAL) return;
-    std::string msg = err->message ? err->message : "malformed document";
-    while (!msg.empty() && (msg.back() == '\n' || msg.back() == ' ')) msg.pop_back();
-    sink->Fail(err->line, msg);
+    sink->Fail(err->line, MessageOf(err));
 }
+
+// Errors that libxml2 raises without a parser context (encoding conversion,
+// its input layer) go to the thread's structured handler; userData is the
+// Sink of the parser at work.
+void OnStrayError(void* userData, xmlErrorPtr err) {
+    auto sink = static_cast<Sink*>(userData);
+    if (!sink || !err || err->level < XML_ERR_ERROR || !sink->strayMessage.empty()) return;
+    sink->strayMessage = MessageOf(err);
+}
+
+// libxml2 also prints some faults straight through the generic handler.
+void IgnoreGenericError(void*, const char*, ...) {}
+
+// While a parser of ours runs, nothing libxml2 reports reaches the terminal:
+// the calling thread's handlers are ours and are put back afterwards.
+class QuietErrors {
+public:
+    explicit QuietErrors(Sink* sink)
+        : generic_(xmlGenericError),
+          genericContext_(xmlGenericErrorContext),
+          structured_(xmlStructuredError),
+          structuredContext_(xmlStructuredErrorContext) {
+        xmlSetGenericErrorFunc(nullptr, IgnoreGenericError);
+        xmlSetStructuredErrorFunc(sink, OnStrayError);
+    }
+    ~QuietErrors() {
+        xmlSetGenericErrorFunc(genericContext_, generic_);
+        xmlSetStructuredErrorFunc(structuredContext_, structured_);
+    }
+    QuietErrors(const QuietErrors&) = delete;
+    QuietErrors& operator=(const QuietErrors&) = delete;
+
+private:
+    xmlGenericErrorFunc generic_;
+    void* genericContext_;
+    xmlStructuredErrorFunc structured_;
+    void* structuredContext_;
+};
 
 // External entities and DTDs are never loaded, from anywhere.
 xmlParserInputPtr RefuseExternalEntity(const char*, const char*, xmlParserCtxtPtr) { return nullptr; }
@@ -281,6 +326,10 @@ void InitLibrary() {
     std::call_once(once, [] {
         xmlInitParser();
         xmlSetExternalEntityLoader(RefuseExternalEntity);
+        // Silent by default as well, on this thread and on threads started
+        // later, for anything reported outside our own calls.
+        xmlSetGenericErrorFunc(nullptr, IgnoreGenericError);
+        xmlThrDefSetGenericErrorFunc(nullptr, IgnoreGenericError);
     });
 }
 
@@ -301,7 +350,7 @@ xmlSAXHandler MakeHandler() {
     sax.warning = nullptr;
     sax.error = nullptr;
     sax.fatalError = nullptr;
-    sax.serror = OnError;
+    sax.serror = OnError;  // every error of the context comes here, none is printed
     return sax;
 }
 
@@ -315,6 +364,7 @@ public:
     Parser(Sink& sink, const char* first, int firstSize, const std::string& defaultEncoding) : sink_(sink) {
         InitLibrary();
         static const xmlSAXHandler handler = MakeHandler();
+        QuietErrors quiet(&sink_);
         ctxt_ = xmlCreatePushParserCtxt(const_cast<xmlSAXHandler*>(&handler), nullptr, first, firstSize, nullptr);
         if (!ctxt_) {
             sink_.Fail(0, "cannot create the XML parser");
@@ -327,6 +377,7 @@ public:
     }
     ~Parser() {
         if (!ctxt_) return;
+        QuietErrors quiet(&sink_);
         if (ctxt_->myDoc) xmlFreeDoc(ctxt_->myDoc);
         ctxt_->myDoc = nullptr;
         xmlFreeParserCtxt(ctxt_);
@@ -339,11 +390,15 @@ public:
     void Feed(const char* data, int size, bool last) {
         if (!ctxt_ || sink_.error) return;
         sink_.fed += static_cast<uint64_t>(size);
+        QuietErrors quiet(&sink_);
         int rc = xmlParseChunk(ctxt_, data, size, last ? 1 : 0);
         if (rc != 0 && !sink_.error && rc != XML_ERR_USER_STOP) {
+            // An encoding fault stops the parser without an error of its
+            // context; the stray report says what happened.
             const xmlError* e = xmlCtxtGetLastError(ctxt_);
+            const bool own = e && e->message;
             sink_.Fail(e ? e->line : xmlSAX2GetLineNumber(ctxt_),
-                       e && e->message ? e->message : "malformed document");
+                       own ? e->message : !sink_.strayMessage.empty() ? sink_.strayMessage : "malformed document");
         }
     }
     int Line() const { return ctxt_ ? xmlSAX2GetLineNumber(ctxt_) : 0; }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -356,6 +358,68 @@ TEST(XmlInput, Encodings) {
 
     // An encoding that is unknown fails cleanly.
     EXPECT_EQ(TraceOf("<?xml version=\"1.0\" encoding=\"X-NO-SUCH\"?><a/>"), "!");
+}
+
+// What `f` writes to the process's standard error (file descriptor 2,
+// where libxml2 prints by default).
+template <class F>
+std::string StderrOf(F&& f) {
+    std::fflush(stderr);
+    FILE* capture = std::tmpfile();
+    EXPECT_NE(capture, nullptr);
+    if (!capture) return "";
+    const int saved = dup(2);
+    dup2(fileno(capture), 2);
+    f();
+    std::fflush(stderr);
+    dup2(saved, 2);
+    close(saved);
+    std::string out;
+    std::rewind(capture);
+    for (int c; (c = std::fgetc(capture)) != EOF;) out += static_cast<char>(c);
+    std::fclose(capture);
+    return out;
+}
+
+std::string Utf16Le(const std::u16string& text) {
+    std::string bytes = "\xFF\xFE";
+    for (char16_t c : text) {
+        bytes += static_cast<char>(c & 0xFF);
+        bytes += static_cast<char>(c >> 8);
+    }
+    return bytes;
+}
+
+TEST(XmlInput, EncodingFaultsFailQuietly) {
+    const std::u16string head = u"<?xml version=\"1.0\" encoding=\"UTF-16\"?><r><a>x";
+    const std::u16string lone(1, char16_t(0xD800));
+    // The fault in the first chunk the parser sees, and far past it.
+    const std::u16string later = head + std::u16string(40000, u'y') + lone + u"</a></r>";
+    const struct {
+        const char* what;
+        std::string doc;
+    } cases[] = {
+        {"UTF-16, lone surrogate", Utf16Le(head + lone + u"y</a></r>")},
+        {"UTF-16, lone surrogate in a later chunk", Utf16Le(later)},
+        {"UTF-16, low surrogate first", Utf16Le(head + std::u16string(1, char16_t(0xDC00)) + u"</a></r>")},
+        {"unknown encoding", "<?xml version=\"1.0\" encoding=\"X-NO-SUCH\"?><r/>"},
+        {"bytes that are not ISO-2022-JP", "<?xml version=\"1.0\" encoding=\"ISO-2022-JP\"?><r><a>\x1B$B\xFF\xFF</a></r>"},
+        {"UTF-8, broken sequence", "<r><a>x\xC3(</a></r>"},
+    };
+    for (const auto& c : cases) {
+        XmlInputStream in;
+        std::string trace;
+        const std::string printed = StderrOf([&] {
+            XmlOpenInputString(in, c.doc);
+            XmlSkipProlog(in);
+            trace = Trace(in);
+        });
+        EXPECT_EQ(printed, "") << c.what;
+        EXPECT_EQ(trace.back(), '!') << c.what;
+        EXPECT_TRUE(in.fail()) << c.what;
+        EXPECT_TRUE(XmlHasError(in)) << c.what;
+        EXPECT_FALSE(XmlErrorMessage(in).empty()) << c.what;
+    }
 }
 
 TEST(XmlInput, ExternalEntitiesAndDtdsAreNeverLoaded) {
