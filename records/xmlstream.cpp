@@ -5,6 +5,7 @@
 #include <libxml/xmlerror.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <mutex>
 #include <string_view>
@@ -25,6 +26,16 @@ constexpr std::size_t kMaxQueuedBytes = 64u * 1024 * 1024;
 // expansion and is refused.
 constexpr uint64_t kMaxExpansionRatio = 16;
 constexpr uint64_t kExpansionAllowance = 16u * 1024 * 1024;
+
+// "what: the system's reason" (just `what` without an error number).
+std::string SystemMessage(const char* what, int errnum) {
+    std::string out = what;
+    if (errnum != 0) {
+        out += ": ";
+        out += std::strerror(errnum);
+    }
+    return out;
+}
 
 // A piece of the token arena.
 struct Span {
@@ -170,22 +181,27 @@ struct Sink {
     uint64_t fed = 0;        // bytes of the document handed to the parser
     uint64_t delivered = 0;  // bytes of text and attribute values received
     bool error = false;
+    XmlFault fault = XmlFault::None;  // why, once error is set
+    int faultErrno = 0;               // the system's reason of a file fault
     int errorLine = 0;
     std::string errorMessage;
     // The first error that libxml2 reported outside the parser context (an
     // encoding conversion, its input layer), kept to explain a stop.
     std::string strayMessage;
 
-    void Fail(int line, const std::string& message) {
+    // Keeps the first fault met; the later ones follow from it.
+    void Fail(int line, const std::string& message, XmlFault kind = XmlFault::Malformed, int errnum = 0) {
         if (error) return;
         error = true;
+        fault = kind;
+        faultErrno = errnum;
         errorLine = line;
         errorMessage = message;
     }
     void CheckSize() {
         if (error) return;
         if (tokens->HeldBytes() > kMaxQueuedBytes || delivered > kMaxExpansionRatio * fed + kExpansionAllowance) {
-            Fail(xmlSAX2GetLineNumber(ctxt), "document expands beyond the size limit");
+            Fail(xmlSAX2GetLineNumber(ctxt), "document expands beyond the size limit", XmlFault::SizeLimit);
             xmlStopParser(ctxt);
         }
     }
@@ -445,10 +461,12 @@ struct InputState {
     // Reads up to `max` bytes of the document.
     std::size_t ReadSource(char* buf, std::size_t max) {
         if (file) {
+            errno = 0;
             std::size_t n = std::fread(buf, 1, max, file);
             if (n < max && std::ferror(file)) {
+                const int e = errno;
                 bad = true;
-                sink.Fail(parser ? parser->Line() : 0, "read error");
+                sink.Fail(parser ? parser->Line() : 0, SystemMessage("read error", e), XmlFault::ReadError, e);
             }
             return n;
         }
@@ -790,9 +808,11 @@ bool XmlInputStream::bad() const { return state && state->bad; }
 
 bool XmlOpenInputFile(XmlInputStream& in, const std::string& path, const std::string& encoding,
                       std::ios_base::openmode) {
+    errno = 0;
     FILE* f = std::fopen(path.c_str(), "rb");
     if (!f) {
-        ResetState(in);
+        const int e = errno;
+        ResetState(in).sink.Fail(0, xml::SystemMessage("cannot open the file", e), XmlFault::CannotOpen, e);
         return false;
     }
     return Open(in, f, std::string(), encoding);
@@ -817,6 +837,8 @@ void XmlCloseFile(XmlInputStream& in) {
 }
 
 bool XmlHasError(const XmlInputStream& in) { return in.state && in.state->sink.error; }
+XmlFault XmlFaultKind(const XmlInputStream& in) { return in.state ? in.state->sink.fault : XmlFault::None; }
+int XmlFaultErrno(const XmlInputStream& in) { return in.state ? in.state->sink.faultErrno : 0; }
 int XmlErrorLine(const XmlInputStream& in) { return in.state ? in.state->sink.errorLine : 0; }
 std::string XmlErrorMessage(const XmlInputStream& in) {
     return in.state ? in.state->sink.errorMessage : std::string();

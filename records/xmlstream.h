@@ -104,12 +104,23 @@ bool XmlOpenInputString(XmlInputStream& in, const std::string& document,
 bool XmlIsOpen(const XmlInputStream& in);
 void XmlCloseFile(XmlInputStream& in);
 
-// Whether a malformed spot (or a read error) has been met so far, and the
-// line (1-based) and libxml2's message of the first one. The parser may have
-// met the fault ahead of what the caller has read.
+// Whether a fault (a file that did not open or read, a malformed spot, a size
+// limit) has been met so far, and the line (1-based, 0 before any parsing) and
+// the message of the first one: libxml2's for a malformed spot, ours with the
+// system's reason for a file. The parser may have met the fault ahead of what
+// the caller has read.
 bool XmlHasError(const XmlInputStream& in);
 int XmlErrorLine(const XmlInputStream& in);
 std::string XmlErrorMessage(const XmlInputStream& in);
+
+// Why an input stream stopped short of its document's end: the file did not
+// open, a read of it failed, the document is malformed (encoding faults
+// included), or it grew past the stream's limits on queued text and entity
+// expansion. Fixed when the first fault is met; None while there is none.
+enum class XmlFault { None, CannotOpen, ReadError, Malformed, SizeLimit };
+XmlFault XmlFaultKind(const XmlInputStream& in);
+// The system's error number behind CannotOpen or ReadError (errno), else 0.
+int XmlFaultErrno(const XmlInputStream& in);
 
 // Skips white space, processing instructions, comments and declarations
 // before the root element.

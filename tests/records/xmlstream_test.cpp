@@ -4,7 +4,9 @@
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -418,6 +420,7 @@ TEST(XmlInput, EncodingFaultsFailQuietly) {
         EXPECT_EQ(trace.back(), '!') << c.what;
         EXPECT_TRUE(in.fail()) << c.what;
         EXPECT_TRUE(XmlHasError(in)) << c.what;
+        EXPECT_EQ(XmlFaultKind(in), XmlFault::Malformed) << c.what;
         EXPECT_FALSE(XmlErrorMessage(in).empty()) << c.what;
     }
 }
@@ -536,6 +539,74 @@ TEST(XmlInput, FilesOpenAndClose) {
     XmlCloseFile(in);
     EXPECT_FALSE(XmlIsOpen(in));
     EXPECT_FALSE(XmlNextIsStartTag(in));
+}
+
+// Reads every tag of a stream to its end, looking past character data for
+// each next tag as the question-list readers do.
+void ReadAll(XmlInputStream& in) {
+    XmlSkipProlog(in);
+    XmlString name;
+    for (int guard = 0; guard < 1000000; ++guard) {
+        if (XmlNextIsStartTag(in))
+            XmlReadStartTag(in, name);
+        else if (!XmlSkipEndTag(in))
+            break;
+    }
+}
+
+TEST(XmlInput, FaultKinds) {
+    // Entities expanding 10000-fold, each read and dropped by the reader.
+    std::string bomb = "<!DOCTYPE r [<!ENTITY e \"" + std::string(10000, 'x') + "\">]><r>";
+    for (int i = 0; i < 20000; ++i) bomb += "<a>&e;</a>";
+    bomb += "</r>";
+    // Character data longer than the stream holds, before a tag that a
+    // reader looks for past it.
+    const std::string longText = "<r>" + std::string(65u * 1024 * 1024, 'x') + "<a/></r>";
+
+    const struct {
+        const char* what;
+        std::string path;  // a file, or "" for the document below
+        std::string doc;
+        bool opens;
+        XmlFault fault;
+        int errnum;
+    } cases[] = {
+        {"a missing file", "/nonexistent/dir/file.xml", "", false, XmlFault::CannotOpen, ENOENT},
+        {"a directory", QX_TEST_DATA, "", false, XmlFault::ReadError, EISDIR},
+        {"a file whose reads fail", "/proc/self/mem", "", false, XmlFault::ReadError, EIO},
+        {"a malformed document", "", "<r>\n<a></r>", true, XmlFault::Malformed, 0},
+        {"an unknown encoding", "", "<?xml version=\"1.0\" encoding=\"X-NO-SUCH\"?><r/>", true, XmlFault::Malformed, 0},
+        {"an entity bomb", "", bomb, true, XmlFault::SizeLimit, 0},
+        {"over-long character data", "", longText, true, XmlFault::SizeLimit, 0},
+        {"a good document", "", "<r><a>1</a></r>", true, XmlFault::None, 0},
+    };
+    for (const auto& c : cases) {
+        if (!c.path.empty() && access(c.path.c_str(), F_OK) != 0 && c.errnum != ENOENT) continue;
+        XmlInputStream in;
+        const bool opened = c.path.empty() ? XmlOpenInputString(in, c.doc) : XmlOpenInputFile(in, c.path);
+        EXPECT_EQ(opened, c.opens) << c.what;
+        ReadAll(in);
+        EXPECT_EQ(XmlFaultKind(in), c.fault) << c.what;
+        EXPECT_EQ(XmlFaultErrno(in), c.errnum) << c.what;
+        EXPECT_EQ(XmlHasError(in), c.fault != XmlFault::None) << c.what;
+        XmlSkipText(in);  // what was parsed before the fault
+        EXPECT_EQ(in.fail(), c.fault != XmlFault::None) << c.what;
+        if (c.errnum != 0) {
+            EXPECT_NE(XmlErrorMessage(in).find(std::strerror(c.errnum)), std::string::npos)
+                << c.what << ": " << XmlErrorMessage(in);
+        }
+    }
+
+    // Closing keeps the fault; a fresh open starts without one.
+    XmlInputStream in;
+    XmlOpenInputFile(in, "/nonexistent/dir/file.xml");
+    XmlCloseFile(in);
+    EXPECT_EQ(XmlFaultKind(in), XmlFault::CannotOpen);
+    XmlOpenInputString(in, "<r/>");
+    EXPECT_EQ(XmlFaultKind(in), XmlFault::None);
+    EXPECT_EQ(XmlFaultErrno(in), 0);
+    XmlInputStream never;
+    EXPECT_EQ(XmlFaultKind(never), XmlFault::None);
 }
 
 TEST(XmlInput, PushedBackStartTagReadsAgain) {
