@@ -1133,8 +1133,27 @@ void XmlPutBackString(XmlInputStream& in, const XmlString& text) {
 }
 
 void XmlPutBackStartTag(XmlInputStream& in, const XmlString& name, const XmlAttributeSet& attributes) {
-    std::string markup = "<" + XmlToUtf8(name);
-    for (const XmlAttribute& a : attributes.items) AppendAttributeMarkup(markup, "", XmlToUtf8(a.name), XmlToUtf8(a.value));
+    // An attribute keeps its namespace: each namespace URI gets a prefix of
+    // its own, declared on the tag itself, so that the tag read again binds
+    // the same URIs (the "xml" namespace is bound without a declaration).
+    static const XmlString kXmlNamespace = u"http://www.w3.org/XML/1998/namespace";
+    std::vector<const XmlString*> namespaces;  // the one of prefix "n<index>"
+    std::string markup = "<" + XmlToUtf8(name), attributeMarkup;
+    for (const XmlAttribute& a : attributes.items) {
+        std::string prefix;
+        if (a.ns == kXmlNamespace) {
+            prefix = "xml";
+        } else if (!a.ns.empty()) {
+            std::size_t k = 0;
+            while (k < namespaces.size() && *namespaces[k] != a.ns) ++k;
+            if (k == namespaces.size()) namespaces.push_back(&a.ns);
+            prefix = "n" + std::to_string(k);
+        }
+        AppendAttributeMarkup(attributeMarkup, prefix, XmlToUtf8(a.name), XmlToUtf8(a.value));
+    }
+    for (std::size_t k = 0; k < namespaces.size(); ++k)
+        AppendAttributeMarkup(markup, "xmlns", "n" + std::to_string(k), XmlToUtf8(*namespaces[k]));
+    markup += attributeMarkup;
     markup += '>';
     XmlPutBackString(in, Utf8ToXml(markup));
 }

@@ -237,7 +237,9 @@ const XmlString* XmlFindAttribute(const XmlAttributeSet& set, const XmlString& n
 // What is pushed back last is read first.
 void XmlPutBackChar(XmlInputStream& in, XmlChar c);
 void XmlPutBackString(XmlInputStream& in, const XmlString& text);
-// Pushes back a start tag with these attributes (written as markup).
+// Pushes back a start tag with these attributes (written as markup). Each
+// attribute keeps its namespace URI (written with a prefix declared on the
+// tag); the element itself goes back without a namespace.
 void XmlPutBackStartTag(XmlInputStream& in, const XmlString& name, const XmlAttributeSet& attributes);
 
 // Bytes kept with the stream under `name`; empty when there are none.

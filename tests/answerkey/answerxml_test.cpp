@@ -200,6 +200,18 @@ TEST(AnswerXml, NewerDocumentIsLeftUnread) {
     EXPECT_EQ(seven.ClassKey, 0);
 }
 
+// A version attribute in a namespace is not the version attribute, for the
+// current reader or for the older ones it hands the document down to.
+TEST(AnswerXml, VersionAttributeInANamespaceCountsAsAbsent) {
+    _Answer key;
+    EXPECT_TRUE(Read(Doc(" xmlns:p=\"urn:p\" p:__XML_FORMAT_VERSION__=\"8\"",
+                         "<ClassKey>5</ClassKey><NumericTolerance>0.5</NumericTolerance>"
+                         "<CorrectFlags><item key=\"1\">1</item></CorrectFlags>"),
+                     key));
+    EXPECT_EQ(key.ClassKey, 5);
+    EXPECT_EQ(key.NumericTolerances, (ak::ToleranceMap{{"1", 0.5f}}));  // read as form 6
+}
+
 TEST(AnswerXml, VersionAttributeThatIsNoNumberCountsAsAbsent) {
     _Answer key;
     EXPECT_TRUE(Read(Doc(" __XML_FORMAT_VERSION__=\"x\"", "<NumericTolerance>0.5</NumericTolerance>"

@@ -643,6 +643,39 @@ TEST(XmlInput, PushedBackStartTagReadsAgain) {
     EXPECT_EQ(Trace(in), "<x>[1]</x></Answer>");
 }
 
+TEST(XmlInput, PushedBackStartTagKeepsAttributeNamespaces) {
+    XmlInputStream in;
+    XmlOpenInputString(in,
+                       "<Answer xmlns:p=\"urn:p\" xmlns:q=\"urn:&amp;q\" p:v=\"8\" v=\"7\" q:w=\"x\" "
+                       "p:z=\"y\" xml:lang=\"en\"><x/></Answer>");
+    XmlString name;
+    XmlAttributeSet attrs;
+    ASSERT_TRUE(XmlReadStartTag(in, name, attrs));
+    ASSERT_EQ(attrs.size(), 5u);
+    for (int round = 0; round < 2; ++round) {  // handed back twice in a row
+        XmlPutBackStartTag(in, name, attrs);
+        XmlAttributeSet again;
+        ASSERT_TRUE(XmlReadStartTag(in, name, again));
+        EXPECT_EQ(name, u"Answer");
+        ASSERT_EQ(again.size(), attrs.size());
+        for (std::size_t i = 0; i < attrs.size(); ++i) {
+            EXPECT_EQ(again.items[i].ns, attrs.items[i].ns) << i;
+            EXPECT_EQ(again.items[i].name, attrs.items[i].name) << i;
+            EXPECT_EQ(again.items[i].value, attrs.items[i].value) << i;
+        }
+        EXPECT_EQ(XmlGetAttribute(again, "v"), u"7");  // the one without a namespace
+        EXPECT_EQ(XmlGetAttribute(again, u"urn:p", u"v"), u"8");
+        attrs = again;
+    }
+    // The 8-bit read sees only the attributes without a namespace.
+    XmlPutBackStartTag(in, name, attrs);
+    XmlTag8 tag;
+    ASSERT_TRUE(XmlReadStartTag8(in, tag));
+    EXPECT_EQ(tag.size(), 1u);
+    EXPECT_EQ(tag.Text("v"), "7");
+    EXPECT_EQ(Trace(in), "<x></x></Answer>");
+}
+
 TEST(XmlInput, MarkupTextKeepsChildElements) {
     const struct {
         const char* doc;
