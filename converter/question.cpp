@@ -149,15 +149,15 @@ void WriteHeader(std::string& page, const char* header, const std::string& text,
     }
 }
 
-// Places the choices' cells in key order; the question page shows them only
-// when `onQuestionPage` is set, the solution page always.
+// Places the choices' cells in key order on the solution page, and on the
+// question page when one is given (null: only the solution page is built).
 void PlaceChoices(const std::map<std::string, AnswerChoice>& choices, unsigned perRow,
-                  bool onQuestionPage, std::string& questionPage, std::string& solutionPage) {
+                  std::string* questionPage, std::string& solutionPage) {
     auto write = [&](const char* before, const AnswerChoice* choice, const char* after) {
-        if (onQuestionPage) {
-            questionPage += before;
-            if (choice) choice->AppendCell(questionPage, false);
-            questionPage += after;
+        if (questionPage) {
+            *questionPage += before;
+            if (choice) choice->AppendCell(*questionPage, false);
+            *questionPage += after;
         }
         solutionPage += before;
         if (choice) choice->AppendCell(solutionPage, true);
@@ -227,9 +227,9 @@ void Question::AddChoice(AnswerChoice choice) {
     slot = std::move(choice);
 }
 
-void Question::RenderHtml() {
-    // 1. Default choices for a question without its own. A multiple-choice
-    //    question is registered under ten numbered responses but shows none.
+void Question::RegisterChoices() {
+    // Default choices for a question without its own. A multiple-choice
+    // question is registered under ten numbered responses but shows none.
     bool temporaryChoices = false;
     if (choices.empty()) {
         KeyTextList defaults{nullptr, nullptr};
@@ -247,7 +247,6 @@ void Question::RenderHtml() {
             AddChoice(AnswerChoice(d->key, d->text, "", "", "", "", ""));
     }
 
-    // 2. Registration with the answer key.
     answer.BuildDefaultResponses(static_cast<uint32_t>(choices.size()));
     for (const auto& entry : choices) {
         const AnswerChoice& choice = entry.second;
@@ -255,43 +254,59 @@ void Question::RenderHtml() {
                          choice.IsCorrect(), choice.GetTolerance());
     }
     if (temporaryChoices) choices.clear();
+}
 
-    // 3. The solution block.
-    std::string solution = "<p><U><B>SOLUTION</B></U><BR>";
-    solution += solutionText;
-    if (!solutionImage.empty()) {
-        solution += "<br><image src=\"";
-        solution += solutionImage;
-        solution += "\">";
-    }
-    if (!solutionFile.empty()) {
-        solution += "<br><a href=\"";
-        solution += solutionFile;
-        solution += "\">Click here to download solution (";
-        solution += solutionFile;
-        solution += ")</a>";
-    }
-
-    // 4. The pages in the question's layout; an unknown layout leaves both
-    //    empty but for the solution block.
-    std::string questionPage;
-    std::string solutionPage;
+void Question::BuildPages(std::string* questionPage, std::string& solutionPage) const {
+    // The pages in the question's layout; an unknown layout leaves both empty
+    // but for the solution block.
     if (const Layout* layout = FindLayout(this->layout)) {
         const char* header = image.empty() && layout->headerWithoutImage
                                  ? layout->headerWithoutImage
                                  : layout->header;
-        WriteHeader(questionPage, header, text, ImageTag());
-        solutionPage = questionPage;
-        PlaceChoices(choices, layout->perRow, !answer.IsFillInTheBlank(), questionPage,
+        WriteHeader(solutionPage, header, text, ImageTag());
+        if (questionPage) *questionPage = solutionPage;
+        // A fill-in question shows its answers on the solution page only.
+        PlaceChoices(choices, layout->perRow, answer.IsFillInTheBlank() ? nullptr : questionPage,
                      solutionPage);
-        questionPage += layout->closing;
+        if (questionPage) *questionPage += layout->closing;
         solutionPage += layout->closing;
     }
-    solutionPage += solution;
+
+    // The solution block.
+    solutionPage += "<p><U><B>SOLUTION</B></U><BR>";
+    solutionPage += solutionText;
+    if (!solutionImage.empty()) {
+        solutionPage += "<br><image src=\"";
+        solutionPage += solutionImage;
+        solutionPage += "\">";
+    }
+    if (!solutionFile.empty()) {
+        solutionPage += "<br><a href=\"";
+        solutionPage += solutionFile;
+        solutionPage += "\">Click here to download solution (";
+        solutionPage += solutionFile;
+        solutionPage += ")</a>";
+    }
+}
+
+void Question::RenderHtml() {
+    RegisterChoices();
+    std::string questionPage;
+    std::string solutionPage;
+    BuildPages(&questionPage, solutionPage);
     // Copied out at their exact size: a list holds the pages of all its
     // questions, and the built strings carry up to twice their length.
     questionHtml.assign(questionPage);
     solutionHtml.assign(solutionPage);
+}
+
+void Question::RenderSolutionHtml() {
+    RegisterChoices();
+    questionHtml.clear();
+    // Built in place: a question whose storage is reused keeps the capacity
+    // of its earlier page.
+    solutionHtml.clear();
+    BuildPages(nullptr, solutionHtml);
 }
 
 std::string Question::ImageTag() const {

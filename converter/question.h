@@ -70,6 +70,9 @@ public:
     // Supplies default choices when there are none, registers every choice
     // with the answer key and rebuilds both pages in the question's layout.
     void RenderHtml();
+    // The same, but builds only the solution page; the question page is left
+    // empty. For a caller that writes solution pages and nothing else.
+    void RenderSolutionHtml();
     // The image element for `image`, or an empty text without an image.
     std::string ImageTag() const;
     // The response key under which the answer key knows the choice `key`.
@@ -87,4 +90,12 @@ public:
     QX_BINARY_FORM()
     QX_EQUAL_BY_FIELDS(Question, questionHtml, solutionHtml, time, answer, text, image, solutionText,
                        solutionImage, solutionFile, choices, layout, reservedReal, imageWidth, reservedInt)
+
+private:
+    // Supplies default choices when there are none and registers every
+    // choice with the answer key.
+    void RegisterChoices();
+    // Appends the solution page, and writes the question page when one is
+    // given, in the question's layout.
+    void BuildPages(std::string* questionPage, std::string& solutionPage) const;
 };

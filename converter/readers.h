@@ -15,9 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "questionlist.h"
 #include "xmlstream.h"
-
-class QuestionList;
 
 // Replaces, in one left-to-right pass, every "&amp;" by "&"; the result is
 // not scanned again, so "&amp;amp;" becomes "&amp;".
@@ -65,11 +64,12 @@ void ReadWebctElement(XmlInputStream& in, const PageSink& sink, std::ostream& co
 // question.
 PageSink AppendTo(QuestionList& list);
 
-// Text RQ: when the file opens, the list's questions are replaced by the
-// file's pages; otherwise the list is unchanged.
-void LoadTextRq(const std::string& path, QuestionList& list);
+// Text RQ: when the file is read, the list's questions are replaced by the
+// file's pages; when it cannot be opened or read, the list is unchanged and
+// the problem says why.
+LoadProblem LoadTextRq(const std::string& path, QuestionList& list);
 
-// HTML: when the file opens, its page is appended as one more question.
-void LoadHtml(const std::string& path, QuestionList& list);
+// HTML: when the file is read, its page is appended as one more question.
+LoadProblem LoadHtml(const std::string& path, QuestionList& list);
 
 }  // namespace readers

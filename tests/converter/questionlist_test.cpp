@@ -2,6 +2,7 @@
 // comparison.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -253,6 +254,106 @@ TEST(QuestionListLoad, OtherFormatsAndMissingFiles) {
     int errorLine = -1;
     EXPECT_EQ(list.Load(file.path() + ".missing", QARN_XML, &errorLine), 1u);
     EXPECT_EQ(errorLine, 0);
+}
+
+TEST(QuestionListLoad, PathsThatCannotBeReadLeaveTheListAsItWas) {
+    ListFile held("<QUESTIONLIST label='held'><QUESTION><BODY>held</BODY></QUESTION></QUESTIONLIST>");
+    const std::string directory = fs::temp_directory_path().string();
+    const struct {
+        std::string path;
+        LoadProblem::Kind kind;
+        int error;
+    } paths[] = {
+        {directory, LoadProblem::READ_FAILED, EISDIR},
+        {"/proc/self/mem", LoadProblem::READ_FAILED, EIO},
+        {held.path() + ".missing", LoadProblem::CANNOT_OPEN, ENOENT},
+    };
+    for (const auto& p : paths) {
+        for (int format : {RQ_TEXT, QARN_XML, BLACKBOARD_XML, HTML, WEBCT_QUIZ}) {
+            SCOPED_TRACE(p.path + " as format " + std::to_string(format));
+            QuestionList list;
+            ASSERT_EQ(list.Load(held.path(), QARN_XML), 1u);
+            const QuestionList before = list;
+            LoadProblem problem;
+            StdoutCapture console;
+            EXPECT_EQ(list.Load(p.path, format, problem), 1u);
+            EXPECT_EQ(problem.kind, p.kind);
+            EXPECT_EQ(problem.error, p.error);
+            list.format = before.format;
+            EXPECT_TRUE(list == before);
+            int errorLine = -1;
+            EXPECT_EQ(list.Load(p.path, format, &errorLine), 1u);
+            EXPECT_EQ(errorLine, 0);
+        }
+    }
+}
+
+TEST(QuestionListLoad, ProblemsSayWhatStoppedTheLoad) {
+    std::string bomb = "<!DOCTYPE QUESTIONLIST [<!ENTITY e \"" + std::string(10000, 'x') + "\">]>"
+                       "<QUESTIONLIST><QUESTION/>\n";
+    for (int i = 0; i < 20000; ++i) bomb += "<X>&e;</X>";
+    const struct {
+        std::string text;
+        LoadProblem::Kind kind;
+        int line;
+        unsigned questions;
+    } cases[] = {
+        {"<QUESTIONLIST><QUESTION/></QUESTIONLIST>", LoadProblem::NONE, 0, 1},
+        {"<QUESTIONLIST><QUESTION/>\n<QUESTION></QUESTIONLIST>", LoadProblem::MALFORMED, 2, 1},
+        {bomb + "</QUESTIONLIST>", LoadProblem::TOO_LARGE, 2, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text.substr(0, 60));
+        ListFile file(c.text);
+        QuestionList list;
+        LoadProblem problem;
+        EXPECT_EQ(list.Load(file.path(), QARN_XML, problem), c.questions);
+        EXPECT_EQ(problem.kind, c.kind);
+        EXPECT_EQ(problem.line, c.line);
+    }
+}
+
+// Records what the walk hands on.
+class Recorder : public QuestionReceiver {
+public:
+    void Take(Question& question) override { events += "[" + question.text + "]"; }
+    void Emptied() override { events += "|"; }
+    std::string events;
+};
+
+TEST(QuestionListWalk, HandsOnEachQuestionAndEachFreshStart) {
+    ListFile file(
+        "<QUESTIONLIST label='outer'><QUESTION><BODY>1</BODY></QUESTION><QUESTION><BODY>2</BODY></QUESTION>"
+        "<QUESTIONLIST label='inner' mode='continuous'/><QUESTION type='TF'><BODY>3</BODY></QUESTION>"
+        "</QUESTIONLIST>");
+    QuestionList list;
+    list.defaultOptions.Label = "changed";
+    Recorder recorder;
+    const LoadProblem problem = QuestionList::WalkFile(file.path(), list, recorder);
+    EXPECT_EQ(problem.kind, LoadProblem::NONE);
+    EXPECT_EQ(recorder.events, "|[1][2]|[3]");
+    EXPECT_TRUE(list.questions.empty());
+    EXPECT_EQ(list.label, "inner");
+    EXPECT_EQ(list.mode, CONTINUOUS);
+    EXPECT_EQ(list.defaultOptions, _OptQuestion());
+
+    // The questions handed on are those that Load keeps, before rendering.
+    QuestionList loaded;
+    loaded.Load(file.path(), QARN_XML);
+    ASSERT_EQ(loaded.questions.size(), 1u);
+    struct Keeper : QuestionReceiver {
+        void Take(Question& question) override { kept = question; }
+        void Emptied() override {}
+        Question kept;
+    } keeper;
+    QuestionList::WalkFile(file.path(), list, keeper);
+    keeper.kept.RenderHtml();
+    EXPECT_TRUE(keeper.kept == loaded.questions[0]);
+    // Rendering the solution page alone gives the same solution page.
+    QuestionList::WalkFile(file.path(), list, keeper);
+    keeper.kept.RenderSolutionHtml();
+    EXPECT_EQ(keeper.kept.solutionHtml, loaded.questions[0].solutionHtml);
+    EXPECT_EQ(keeper.kept.questionHtml, "");
 }
 
 TEST(QuestionListPage, FrameNumbersAndPageChoice) {
