@@ -1,56 +1,78 @@
 #!/bin/sh
 # Benchmark: converts generated question lists with qxmltohtml and parses the
-# same files with `xmllint --stream --noout`, printing wall time, peak memory
-# and the ratio of the two. Not part of the test suite.
-#   sh bench/run.sh [SIZE_MB] [COUNT]
+# same files with `xmllint --stream --noout`, the two in turn, RUNS times
+# each (default 5). Prints for every input the median wall time and peak
+# resident memory of both and the median of the pairwise time ratios. Not
+# part of the test suite.
+#   sh bench/run.sh [RUNS]
 set -eu
 cd "$(dirname "$0")/.."
-SIZE_MB=${1:-50}
-COUNT=${2:-2000}
+RUNS=${1:-5}
 sh scripts/setup.sh
 BUILD=${QX_BENCH_BUILD:-build-bench}
 DATA=${QX_BENCH_DATA:-${TMPDIR:-/tmp}/qxmltohtml-bench}
 cmake -S . -B "$BUILD" -DCMAKE_BUILD_TYPE=Release -DQX_TESTS=OFF >/dev/null
-cmake --build "$BUILD" -j 4 >/dev/null
+cmake --build "$BUILD" -j "$(nproc)" --target qxmltohtml >/dev/null
 TOOL=$(pwd)/$BUILD/tool/qxmltohtml
 
 rm -rf "$DATA"
-mkdir -p "$DATA/quarter" "$DATA/half"
-echo "Generating ${SIZE_MB} MB list and $COUNT small lists in $DATA ..."
-sh bench/generate.sh "$DATA" "$SIZE_MB" "$COUNT"
-sh bench/generate.sh "$DATA/quarter" $((SIZE_MB / 4)) 0
-sh bench/generate.sh "$DATA/half" $((SIZE_MB / 2)) 0
+mkdir -p "$DATA/10" "$DATA/50" "$DATA/100" "$DATA/empty"
+echo "Generating the 10, 50 and 100 MB lists, 2000 small lists and a list of a million empty questions in $DATA ..."
+sh bench/generate.sh "$DATA/10" 10 0
+sh bench/generate.sh "$DATA/50" 50 0
+sh bench/generate.sh "$DATA/100" 100 2000
+awk 'BEGIN { print "<QUESTIONLIST>"; for (i = 0; i < 1000000; i++) print "<QUESTION/>"; print "</QUESTIONLIST>" }' \
+    > "$DATA/empty/large.xml"
 
-# best WORKDIR CMD...: runs CMD three times in WORKDIR and prints the best
-# wall time in seconds and the peak resident memory in KiB of that run.
-best() {
+# timed DIR CMD...: runs CMD in DIR and appends "wall_seconds peak_KiB" to
+# $DATA/.runs.
+timed() {
     dir=$1
     shift
-    result=""
-    for _ in 1 2 3; do
-        (cd "$dir" && /usr/bin/time -f "%e %M" -o "$DATA/.time" "$@" >/dev/null 2>&1) || true
-        line=$(cat "$DATA/.time")
-        result=$(printf '%s\n%s\n' "$result" "$line" | awk 'NF == 2' | sort -n | head -1)
+    (cd "$dir" && /usr/bin/time -f "%e %M" -o "$DATA/.one" "$@" >/dev/null 2>&1) || true
+    cat "$DATA/.one" >> "$DATA/.runs"
+}
+
+median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+
+# compare LABEL DIR PREPARE OURS... -- THEIRS...: the two commands in turn,
+# PREPARE (a shell command run in DIR, untimed) before each of ours.
+compare() {
+    label=$1 dir=$2 prepare=$3
+    shift 3
+    ours="" theirs=""
+    for arg in "$@"; do
+        if [ "$arg" = "--" ]; then theirs=" "; continue; fi
+        if [ -n "$theirs" ]; then theirs="$theirs $arg"; else ours="$ours $arg"; fi
     done
-    echo "$result"
+    : > "$DATA/.a"
+    : > "$DATA/.b"
+    for _ in $(seq "$RUNS"); do
+        (cd "$dir" && sh -c "$prepare")
+        : > "$DATA/.runs"; timed "$dir" $ours; cat "$DATA/.runs" >> "$DATA/.a"
+        : > "$DATA/.runs"; timed "$dir" sh -c "$theirs"; cat "$DATA/.runs" >> "$DATA/.b"
+    done
+    a_time=$(cut -d' ' -f1 "$DATA/.a" | median)
+    a_mem=$(cut -d' ' -f2 "$DATA/.a" | median)
+    b_time=$(cut -d' ' -f1 "$DATA/.b" | median)
+    b_mem=$(cut -d' ' -f2 "$DATA/.b" | median)
+    ratio=$(paste -d' ' "$DATA/.a" "$DATA/.b" | awk '{ print ($3 > 0 ? $1 / $3 : 0) }' | median)
+    printf "%-36s qxmltohtml %7.2f s %7.1f MiB   xmllint %7.2f s %6.1f MiB   ratio %5.2f\n" \
+        "$label" "$a_time" "$(echo "$a_mem" | awk '{ print $1 / 1024 }')" "$b_time" \
+        "$(echo "$b_mem" | awk '{ print $1 / 1024 }')" "$ratio"
+    echo "$a_time" > "$DATA/.last"
 }
 
-report() {
-    label=$1
-    ours=$2
-    theirs=$3
-    echo "$ours $theirs" | awk -v label="$label" '{
-        printf "%-28s qxmltohtml %7.2f s %8d KiB   xmllint %7.2f s %8d KiB   time ratio %5.2f\n",
-               label, $1, $2, $3, $4, ($3 > 0 ? $1 / $3 : 0)
-    }'
-}
-
-for part in quarter half; do
-    report "large list, $part size" "$(best "$DATA/$part" "$TOOL" -q -i large.xml)" \
-        "$(best "$DATA/$part" xmllint --stream --noout large.xml)"
+echo "median of $RUNS paired runs each"
+for size in 10 50 100; do
+    compare "$size MB list" "$DATA/$size" "rm -f large.html" "$TOOL" -q -i large.xml -- xmllint --stream --noout large.xml
+    cp "$DATA/.last" "$DATA/.time$size"
 done
-report "large list, ${SIZE_MB} MB" "$(best "$DATA" "$TOOL" -q -i large.xml)" \
-    "$(best "$DATA" xmllint --stream --noout large.xml)"
-report "$COUNT small lists" "$(best "$DATA/small" "$TOOL" -q)" \
-    "$(best "$DATA/small" sh -c 'xmllint --stream --noout *.xml')"
-echo "questions in the large list: $(grep -c '<QUESTION ' "$DATA/large.xml")"
+echo "$(cat "$DATA/.time100") $(cat "$DATA/.time50")" | awk '{ printf "100 MB time / 50 MB time: %.2f\n", $1 / $2 }'
+compare "a million empty questions" "$DATA/empty" "rm -f large.html" "$TOOL" -q -i large.xml -- \
+    xmllint --stream --noout large.xml
+compare "2000 small lists, empty folder" "$DATA/100/small" "rm -f ./*.html" "$TOOL" -q -- \
+    xmllint --stream --noout ./*.xml
+compare "2000 small lists, over their pages" "$DATA/100/small" "true" "$TOOL" -q -- \
+    xmllint --stream --noout ./*.xml
+echo "questions in the 50 MB list: $(grep -c '<QUESTION ' "$DATA/50/large.xml")"

@@ -26,6 +26,14 @@ Matches FindFiles(const std::string& pattern) {
         }
     }
     globfree(&result);
+    // A name that the pattern syntax cannot match ("quiz[1].xml", a name
+    // with a backslash) stands for itself when it names a regular file, as
+    // a shell passes on a pattern that matches nothing.
+    struct stat info;
+    if (found.names.empty() && stat(pattern.c_str(), &info) == 0 && S_ISREG(info.st_mode)) {
+        found.names.push_back(pattern);
+        found.files.insert(Identity(info));
+    }
     return found;
 }
 

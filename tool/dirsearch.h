@@ -23,7 +23,8 @@ struct Matches {
 
 // The regular files matching `pattern` (shell wildcards '*', '?', '[...]';
 // no brace or tilde expansion). Directories and other non-regular entries
-// are left out.
+// are left out. When nothing matches and the pattern, taken as it stands,
+// names a regular file, that file is the one match.
 Matches FindFiles(const std::string& pattern);
 
 }  // namespace dirsearch

@@ -1,9 +1,10 @@
 // qxmltohtml: converts Q-ARN XML question lists into HTML pages.
 //
-// Expands the input pattern, loads every matching file as a question list and
-// writes one HTML page per file that yields questions. Standard output carries
-// the logo line and one line per written page; problems with single files go
-// to standard error and make the exit status 1 at the end of the run.
+// Expands the input pattern, reads every matching file as a question list and
+// writes one HTML page per file that yields questions, question by question as
+// the file is read. Standard output carries the logo line and one line per
+// written page; problems with single files go to standard error and make the
+// exit status 1 at the end of the run, after the other files were converted.
 
 #include <wx/cmdline.h>
 #include <wx/init.h>
@@ -11,12 +12,16 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
+#include <cstring>
+#include <exception>
 #include <iostream>
+#include <new>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "dirsearch.h"
+#include "pagefile.h"
 #include "questionlist.h"
 
 std::string inputPattern = "*.xml";
@@ -73,42 +78,142 @@ std::string PageNameFor(const std::string& input) {
     return input.substr(0, hasExtension ? dot : input.size()) + ".html";
 }
 
+// Writes the questions of one list into its page as the walk completes them:
+// each question's solution page goes into the page's temporary file at once,
+// and the question's storage is reused for the next one.
+class PageWriter : public QuestionReceiver {
+public:
+    explicit PageWriter(PageFile& page) : page_(page) { page_.Write(kPageHead); }
+
+    void Take(Question& question) override {
+        question.RenderSolutionHtml();
+        ++count_;
+        block_ = "<b>Question ";
+        block_ += std::to_string(count_);
+        block_ += "</b><p>\n";
+        page_.Write(block_);
+        page_.Write(question.solutionHtml);
+        page_.Write("<p><hr><p>\n");
+    }
+    // The list starts over: the questions written so far are dropped.
+    void Emptied() override {
+        count_ = 0;
+        page_.Truncate(kPageHead.size());
+    }
+    // Ends the page.
+    void Finish() { page_.Write("</body></html>\n"); }
+
+    unsigned count() const { return count_; }
+
+private:
+    static constexpr std::string_view kPageHead = "<html><body>\n";
+    PageFile& page_;
+    unsigned count_ = 0;
+    std::string block_;
+};
+
+// The system's reason for an error number, as a sentence's end.
+std::string Reason(int error) { return std::string(": ") + std::strerror(error) + "."; }
+
+// The console line of a written page: its name and a blank, then "[k]" for
+// each of its `count` questions.
+void PrintPageName(const std::string& page) { std::cout << page << " "; }
+
+void PrintQuestionNumbers(unsigned count) {
+    std::string numbers;
+    for (unsigned k = 1; k <= count; ++k) {
+        numbers += '[';
+        numbers += std::to_string(k);
+        numbers += ']';
+        if (numbers.size() >= 64 * 1024) {
+            std::cout << numbers;
+            numbers.clear();
+        }
+    }
+    std::cout << numbers << std::endl;
+}
+
 // Converts one input file. Returns false when something about it went wrong
-// that the user must hear of (malformed XML, a page that could not be written).
+// that the user must hear of (a file that cannot be read, malformed XML, a
+// page that could not be written). The page replaces an earlier one only
+// when it was written whole; the console shows the file's lines once the
+// file is finished.
 bool ConvertFile(const std::string& input, const dirsearch::Matches& matches) {
     const std::string page = outputName.empty() ? PageNameFor(input) : outputName;
-    std::ofstream out;
+    PageFile file(page);
+    const bool opened = file.Open();
+    PageWriter writer(file);
     QuestionList list;
-    int errorLine = 0;
-    const unsigned count = list.Load(input, 1, &errorLine);
+    const LoadProblem problem = QuestionList::WalkFile(input, list, writer);
+
+    switch (problem.kind) {
+        case LoadProblem::CANNOT_OPEN:
+            std::cerr << "Input File Error: cannot open " << input << Reason(problem.error) << std::endl;
+            return false;
+        case LoadProblem::READ_FAILED:
+            std::cerr << "Input File Error: reading " << input << " failed" << Reason(problem.error) << std::endl;
+            return false;
+        default: break;
+    }
     bool ok = true;
-    if (errorLine != 0) {
-        std::cerr << "Warning: " << input << " line " << errorLine
-                  << ": malformed XML; the questions after this point were not read." << std::endl;
+    if (problem.kind == LoadProblem::MALFORMED || problem.kind == LoadProblem::TOO_LARGE) {
+        std::cerr << "Warning: " << input << " line " << problem.line << ": "
+                  << (problem.kind == LoadProblem::MALFORMED ? "malformed XML"
+                                                             : "the document exceeds the size limit")
+                  << "; the questions after this point were not read." << std::endl;
         ok = false;
     }
+    const unsigned count = writer.count();
     if (count == 0) return ok;
 
-    std::cout << page << " " << std::flush;
     if (matches.Holds(page)) {
-        std::cout << std::endl;
+        std::cout << page << " " << std::endl;
         std::cerr << "Output File Error: " << page << " is one of the input files; it was not written." << std::endl;
         return false;
     }
-    out.open(page, std::ios::out | std::ios::trunc);
-    if (!out.is_open()) {
+    if (!opened) {
+        std::cout << page << " " << std::endl;
+        std::cerr << "Output File Error: cannot open " << page << " for writing" << Reason(file.error().code)
+                  << std::endl;
+        return false;
+    }
+    writer.Finish();
+    // A page written through to a device or pipe (-o /dev/stdout) follows
+    // its name on the console, as it always has; a page in a file is put in
+    // place before anything of its line is printed, so a console that goes
+    // away cannot stop it half-written.
+    if (file.writesThrough()) {
+        PrintPageName(page);
+        std::cout << std::flush;
+    }
+    const bool committed = file.Commit();
+    if (!file.writesThrough()) PrintPageName(page);
+    if (committed) {
+        PrintQuestionNumbers(count);
+        return ok;
+    }
+    if (file.error().step == PageFile::Step::Open) {
         std::cout << std::endl;
-        std::cerr << "Output File Error: cannot open " << page << " for writing." << std::endl;
-        return false;
+        std::cerr << "Output File Error: cannot open " << page << " for writing" << Reason(file.error().code)
+                  << std::endl;
+    } else {
+        PrintQuestionNumbers(count);
+        std::cerr << "Output File Error: writing " << page << " failed" << Reason(file.error().code) << std::endl;
     }
-    list.WriteHtml(out, 1);
-    out.close();
-    std::cout << std::endl;
-    if (out.fail()) {
-        std::cerr << "Output File Error: writing " << page << " failed." << std::endl;
-        return false;
+    return false;
+}
+
+// Converts one input file; anything thrown while doing so (memory exhausted)
+// is reported and ends that file alone, leaving no page for it.
+bool ConvertFileGuarded(const std::string& input, const dirsearch::Matches& matches) {
+    try {
+        return ConvertFile(input, matches);
+    } catch (const std::bad_alloc&) {
+        std::cerr << "Input File Error: converting " << input << " failed: out of memory." << std::endl;
+    } catch (const std::exception& e) {
+        std::cerr << "Input File Error: converting " << input << " failed: " << e.what() << "." << std::endl;
     }
-    return ok;
+    return false;
 }
 
 }  // namespace
@@ -171,7 +276,7 @@ int main(int argc, char** argv) {
 
     bool allWell = true;
     for (const std::string& input : matches.names) {
-        if (!ConvertFile(input, matches)) allWell = false;
+        if (!ConvertFileGuarded(input, matches)) allWell = false;
     }
 
     wxUninitialize();

@@ -32,7 +32,9 @@ void ScratchDir::CopyFixture(const std::string& name) const {
     fs::copy(fs::path(QX_TEST_DATA) / "tool" / name, path_, fs::copy_options::recursive);
 }
 
-ToolRun RunTool(const fs::path& dir, const std::vector<std::string>& args) {
+ToolRun RunTool(const fs::path& dir, const std::vector<std::string>& args) { return RunToolWith(dir, args, RunSetup()); }
+
+ToolRun RunToolWith(const fs::path& dir, const std::vector<std::string>& args, const RunSetup& setup) {
     const fs::path outFile = dir.parent_path() / (dir.filename().string() + ".stdout");
     const fs::path errFile = dir.parent_path() / (dir.filename().string() + ".stderr");
     std::vector<std::string> argStore;
@@ -42,20 +44,42 @@ ToolRun RunTool(const fs::path& dir, const std::vector<std::string>& args) {
     for (std::string& arg : argStore) argv.push_back(&arg[0]);
     argv.push_back(nullptr);
 
+    int pipeFds[2] = {-1, -1};
+    const bool piped = setup.outputToPipe || setup.outputToClosedPipe;
+    if (piped && pipe(pipeFds) != 0) throw std::runtime_error("pipe failed");
+    if (setup.outputToClosedPipe) {
+        close(pipeFds[0]);
+        pipeFds[0] = -1;
+    }
+
     ToolRun run;
     const pid_t pid = fork();
     if (pid == 0) {
-        const int out = open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int out = piped ? pipeFds[1] : open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         const int err = open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         if (out < 0 || err < 0 || chdir(dir.c_str()) != 0) _exit(127);
+        if (pipeFds[0] >= 0) close(pipeFds[0]);
         dup2(out, 1);
         dup2(err, 2);
+        if (setup.inChild) setup.inChild();
         execv(argv[0], argv.data());
         _exit(127);
     }
+    if (piped) {
+        close(pipeFds[1]);
+        if (pipeFds[0] >= 0) {
+            char buffer[4096];
+            ssize_t n;
+            while ((n = read(pipeFds[0], buffer, sizeof buffer)) > 0) run.out.append(buffer, static_cast<std::size_t>(n));
+            close(pipeFds[0]);
+        }
+    }
     int wstatus = 0;
-    if (pid > 0 && waitpid(pid, &wstatus, 0) == pid && WIFEXITED(wstatus)) run.status = WEXITSTATUS(wstatus);
-    run.out = ReadWhole(outFile);
+    if (pid > 0 && waitpid(pid, &wstatus, 0) == pid) {
+        if (WIFEXITED(wstatus)) run.status = WEXITSTATUS(wstatus);
+        if (WIFSIGNALED(wstatus)) run.signal = WTERMSIG(wstatus);
+    }
+    if (!piped) run.out = ReadWhole(outFile);
     run.err = ReadWhole(errFile);
     std::error_code ignored;
     fs::remove(outFile, ignored);

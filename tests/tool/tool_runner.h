@@ -3,6 +3,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,7 @@ namespace tooltest {
 
 struct ToolRun {
     int status = -1;   // exit status, or -1 when the process did not exit normally
+    int signal = 0;    // the signal that ended the process, or 0
     std::string out;   // standard output
     std::string err;   // standard error
 };
@@ -31,6 +33,18 @@ private:
 
 // Runs the executable with `args` in the working directory `dir`.
 ToolRun RunTool(const std::filesystem::path& dir, const std::vector<std::string>& args);
+
+// How RunToolWith starts the executable.
+struct RunSetup {
+    // Standard output is a pipe read by the caller, not a file.
+    bool outputToPipe = false;
+    // Standard output is a pipe whose reading end is already closed, so the
+    // first write to it raises SIGPIPE.
+    bool outputToClosedPipe = false;
+    // Runs in the child before the executable starts (limits, signals).
+    std::function<void()> inChild;
+};
+ToolRun RunToolWith(const std::filesystem::path& dir, const std::vector<std::string>& args, const RunSetup& setup);
 
 std::string ReadWhole(const std::filesystem::path& file);
 
