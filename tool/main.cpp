@@ -166,7 +166,8 @@ bool ConvertFile(const std::string& input, const dirsearch::Matches& matches) {
     const unsigned count = writer.count();
     if (count == 0) return ok;
 
-    if (matches.Holds(page)) {
+    // (A name that did not exist when the page was opened is no input.)
+    if (file.existed() && matches.Holds(page)) {
         std::cout << page << " " << std::endl;
         std::cerr << "Output File Error: " << page << " is one of the input files; it was not written." << std::endl;
         return false;

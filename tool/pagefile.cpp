@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
+#include <random>
 #include <cstdlib>
 #include <climits>
 #include <cstdio>
@@ -62,10 +64,10 @@ std::string DirectoryOf(const std::string& path) {
     return path.substr(0, slash + 1);
 }
 
-// The name that a path which does not exist stands for, once every symbolic
-// link on the way is followed: a dangling link gives the name it points to.
-// A loop of links gives the last name reached, whose opening then fails with
-// the system's reason.
+// The name that a symbolic link stands for once every link on the way is
+// followed; a dangling link gives the name it points to. A loop of links
+// gives the last name reached, whose opening then fails with the system's
+// reason.
 std::string FollowLinks(const std::string& name) {
     std::string path = name;
     for (int i = 0; i < kMaxLinks; ++i) {
@@ -80,12 +82,21 @@ std::string FollowLinks(const std::string& name) {
     return path;
 }
 
-// The permissions of a new file: what the process's umask lets through of
-// read and write for everyone, as a file created by open() gets them.
-mode_t NewFileMode() {
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    return 0666 & ~mask;
+// Creates a file that did not exist, its name `path` with the trailing
+// "XXXXXX" replaced by letters and digits, with the permissions the process
+// gives a new file. The descriptor, or -1 with errno set.
+int CreateUnique(std::string& path) {
+    static const char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    static std::minstd_rand pick(static_cast<unsigned>(::getpid()) ^
+                                 static_cast<unsigned>(std::chrono::steady_clock::now().time_since_epoch().count()));
+    const std::size_t at = path.size() - 6;
+    for (int attempt = 0; attempt < 1000; ++attempt) {
+        for (std::size_t i = at; i < path.size(); ++i) path[i] = kLetters[pick() % (sizeof kLetters - 1)];
+        const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0 || errno != EEXIST) return fd;
+    }
+    errno = EEXIST;
+    return -1;
 }
 
 bool WriteAll(int fd, const char* data, std::size_t size) {
@@ -115,21 +126,23 @@ void PageFile::Fail(Step step, int code) {
 
 bool PageFile::Open() {
     InstallGuard();
-    // The file that takes the page: an existing name is resolved by the
-    // system (which also knows the links of /proc, such as /dev/stdout); a
-    // name that does not exist may still be a link to a file to be made.
+    // The file that takes the page. Only the name's last part matters: a
+    // temporary file beside a name in a linked folder is in that folder too.
     struct stat info;
-    const bool exists = ::stat(name_.c_str(), &info) == 0;
-    writeThrough_ = exists && !S_ISREG(info.st_mode);
+    existed_ = ::lstat(name_.c_str(), &info) == 0;
     target_ = name_;
-    if (exists && !writeThrough_) {
-        if (char* real = ::realpath(name_.c_str(), nullptr)) {
-            target_ = real;
-            std::free(real);
+    if (existed_ && S_ISLNK(info.st_mode)) {
+        // The system resolves the link (it also knows those of /proc, such
+        // as /dev/stdout); a link to a name that does not exist yet names
+        // the file to be made.
+        if (::stat(name_.c_str(), &info) != 0) {
+            existed_ = false;
+            target_ = FollowLinks(name_);
+        } else if (S_ISREG(info.st_mode)) {
+            target_ = FollowLinks(name_);
         }
-    } else if (!exists) {
-        target_ = FollowLinks(name_);
     }
+    writeThrough_ = existed_ && !S_ISREG(info.st_mode);
     if (writeThrough_) {
         // Unnamed: nothing is left behind, whatever stops the program.
         fd_ = ::open(P_tmpdir, O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
@@ -141,15 +154,15 @@ bool PageFile::Open() {
     } else {
         // ".<name>.XXXXXX" beside the target: hidden from wildcards, and cut
         // short so that a name near the system's length limit still has one.
+        // Made with the permissions a new file gets; the page keeps those of
+        // the file it replaces.
         const std::string::size_type slash = target_.rfind('/');
         const std::string::size_type base = slash == std::string::npos ? 0 : slash + 1;
         temporary_ = target_.substr(0, base) + "." + target_.substr(base, kMaxTemporaryBase) + ".XXXXXX";
-        fd_ = ::mkostemp(&temporary_[0], O_CLOEXEC);
+        fd_ = CreateUnique(temporary_);
         if (fd_ >= 0) {
             Guard(temporary_);
-            // The page keeps the permissions of the file it replaces, or
-            // gets those of a newly created file.
-            ::fchmod(fd_, exists ? (info.st_mode & 07777) : NewFileMode());
+            if (existed_) ::fchmod(fd_, info.st_mode & 07777);
         } else {
             temporary_.clear();
         }

@@ -58,6 +58,8 @@ public:
     void Discard();
 
     const std::string& name() const { return name_; }
+    // Whether something existed under the name when it was opened.
+    bool existed() const { return existed_; }
     // Whether the name takes the bytes through (a device, a pipe) rather than
     // by a rename; known once opened.
     bool writesThrough() const { return writeThrough_; }
@@ -70,6 +72,7 @@ private:
     std::string name_;
     std::string target_;     // the file that takes the page (links followed)
     std::string temporary_;  // the temporary file's path; empty when unnamed
+    bool existed_ = false;
     bool writeThrough_ = false;
     int fd_ = -1;
     uint64_t flushed_ = 0;   // bytes already in the temporary file
