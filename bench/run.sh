@@ -2,9 +2,11 @@
 # Benchmark: converts generated question lists with qxmltohtml and parses the
 # same files with `xmllint --stream --noout`, the two in turn, RUNS times
 # each (default 5). Prints for every input the median wall time and peak
-# resident memory of both and the median of the pairwise time ratios. Not
-# part of the test suite.
-#   sh bench/run.sh [RUNS]
+# resident memory of both and the median of the pairwise time ratios. With
+# QX_BENCH_BEFORE naming another qxmltohtml executable (an earlier build), that
+# one is timed in the same turns and gets a row of its own. Not part of the
+# test suite.
+#   [QX_BENCH_BEFORE=path/to/qxmltohtml] sh bench/run.sh [RUNS]
 set -eu
 cd "$(dirname "$0")/.."
 RUNS=${1:-5}
@@ -35,44 +37,51 @@ timed() {
 
 median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
-# compare LABEL DIR PREPARE OURS... -- THEIRS...: the two commands in turn,
-# PREPARE (a shell command run in DIR, untimed) before each of ours.
+# compare LABEL DIR PREPARE ARGS...: qxmltohtml with ARGS, the earlier
+# build with the same ARGS when QX_BENCH_BEFORE names one, and xmllint on the
+# same files ($XMLLINT, a shell command), in turn, RUNS times; PREPARE (a shell
+# command run in DIR, untimed) comes before each conversion.
 compare() {
     label=$1 dir=$2 prepare=$3
     shift 3
-    ours="" theirs=""
-    for arg in "$@"; do
-        if [ "$arg" = "--" ]; then theirs=" "; continue; fi
-        if [ -n "$theirs" ]; then theirs="$theirs $arg"; else ours="$ours $arg"; fi
-    done
     : > "$DATA/.a"
+    : > "$DATA/.o"
     : > "$DATA/.b"
     for _ in $(seq "$RUNS"); do
         (cd "$dir" && sh -c "$prepare")
-        : > "$DATA/.runs"; timed "$dir" $ours; cat "$DATA/.runs" >> "$DATA/.a"
-        : > "$DATA/.runs"; timed "$dir" sh -c "$theirs"; cat "$DATA/.runs" >> "$DATA/.b"
+        : > "$DATA/.runs"; timed "$dir" "$TOOL" "$@"; cat "$DATA/.runs" >> "$DATA/.a"
+        if [ -n "${QX_BENCH_BEFORE:-}" ]; then
+            (cd "$dir" && sh -c "$prepare")
+            : > "$DATA/.runs"; timed "$dir" "$QX_BENCH_BEFORE" "$@"; cat "$DATA/.runs" >> "$DATA/.o"
+        fi
+        : > "$DATA/.runs"; timed "$dir" sh -c "$XMLLINT"; cat "$DATA/.runs" >> "$DATA/.b"
     done
-    a_time=$(cut -d' ' -f1 "$DATA/.a" | median)
-    a_mem=$(cut -d' ' -f2 "$DATA/.a" | median)
+    row "$label" "$DATA/.a"
+    if [ -n "${QX_BENCH_BEFORE:-}" ]; then row "  (before)" "$DATA/.o"; fi
+    cut -d' ' -f1 "$DATA/.a" | median > "$DATA/.last"
+}
+
+# row LABEL FILE: the medians of one command's runs beside xmllint's.
+row() {
+    time=$(cut -d' ' -f1 "$2" | median)
+    mem=$(cut -d' ' -f2 "$2" | median)
     b_time=$(cut -d' ' -f1 "$DATA/.b" | median)
     b_mem=$(cut -d' ' -f2 "$DATA/.b" | median)
-    ratio=$(paste -d' ' "$DATA/.a" "$DATA/.b" | awk '{ print ($3 > 0 ? $1 / $3 : 0) }' | median)
-    printf "%-36s qxmltohtml %7.2f s %7.1f MiB   xmllint %7.2f s %6.1f MiB   ratio %5.2f\n" \
-        "$label" "$a_time" "$(echo "$a_mem" | awk '{ print $1 / 1024 }')" "$b_time" \
+    ratio=$(paste -d' ' "$2" "$DATA/.b" | awk '{ print ($3 > 0 ? $1 / $3 : 0) }' | median)
+    printf "%-36s qxmltohtml %7.2f s %8.1f MiB   xmllint %6.2f s %5.1f MiB   ratio %6.2f\n" \
+        "$1" "$time" "$(echo "$mem" | awk '{ print $1 / 1024 }')" "$b_time" \
         "$(echo "$b_mem" | awk '{ print $1 / 1024 }')" "$ratio"
-    echo "$a_time" > "$DATA/.last"
 }
 
 echo "median of $RUNS paired runs each"
+XMLLINT="xmllint --stream --noout large.xml"
 for size in 10 50 100; do
-    compare "$size MB list" "$DATA/$size" "rm -f large.html" "$TOOL" -q -i large.xml -- xmllint --stream --noout large.xml
+    compare "$size MB list" "$DATA/$size" "rm -f large.html" -q -i large.xml
     cp "$DATA/.last" "$DATA/.time$size"
 done
 echo "$(cat "$DATA/.time100") $(cat "$DATA/.time50")" | awk '{ printf "100 MB time / 50 MB time: %.2f\n", $1 / $2 }'
-compare "a million empty questions" "$DATA/empty" "rm -f large.html" "$TOOL" -q -i large.xml -- \
-    xmllint --stream --noout large.xml
-compare "2000 small lists, empty folder" "$DATA/100/small" "rm -f ./*.html" "$TOOL" -q -- \
-    xmllint --stream --noout ./*.xml
-compare "2000 small lists, over their pages" "$DATA/100/small" "true" "$TOOL" -q -- \
-    xmllint --stream --noout ./*.xml
+compare "a million empty questions" "$DATA/empty" "rm -f large.html" -q -i large.xml
+XMLLINT="xmllint --stream --noout ./*.xml"
+compare "2000 small lists, empty folder" "$DATA/100/small" "rm -f ./*.html" -q
+compare "2000 small lists, over their pages" "$DATA/100/small" "true" -q
 echo "questions in the 50 MB list: $(grep -c '<QUESTION ' "$DATA/50/large.xml")"

@@ -14,26 +14,13 @@ namespace fs = std::filesystem;
 
 namespace {
 
+using tooltest::Golden;
 using tooltest::ListFiles;
+using tooltest::OneQuestionPage;
 using tooltest::ReadWhole;
 using tooltest::RunTool;
 using tooltest::ScratchDir;
 using tooltest::ToolRun;
-
-// The page of a list holding one multiple-choice question without choices
-// and without solution, in the default layout.
-std::string OneQuestionPage(const std::string& body) {
-    return "<html><body>\n"
-           "<b>Question 1</b><p>\n"
-           "<table width=\"100%\"><tr><td><h3>" + body + "</h3></td></tr></table>"
-           "<p><U><B>SOLUTION</B></U><BR>"
-           "<p><hr><p>\n"
-           "</body></html>\n";
-}
-
-std::string Golden(const std::string& name) {
-    return ReadWhole(fs::path(QX_TEST_DATA) / "tool" / "expected" / name);
-}
 
 std::vector<std::string> With(std::vector<std::string> names, const std::vector<std::string>& more) {
     names.insert(names.end(), more.begin(), more.end());

@@ -24,7 +24,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
+using tooltest::Golden;
 using tooltest::ListFiles;
+using tooltest::OneQuestionPage;
 using tooltest::ReadWhole;
 using tooltest::RunSetup;
 using tooltest::RunTool;
@@ -32,22 +34,9 @@ using tooltest::RunToolWith;
 using tooltest::ScratchDir;
 using tooltest::ToolRun;
 
-std::string Golden(const std::string& name) {
-    return ReadWhole(fs::path(QX_TEST_DATA) / "tool" / "expected" / name);
-}
-
 void WriteFile(const fs::path& file, const std::string& text) { std::ofstream(file, std::ios::binary) << text; }
 
-// The page of a list holding one multiple-choice question without choices.
-std::string OneQuestionPage(const std::string& body) {
-    return "<html><body>\n"
-           "<b>Question 1</b><p>\n"
-           "<table width=\"100%\"><tr><td><h3>" + body + "</h3></td></tr></table>"
-           "<p><U><B>SOLUTION</B></U><BR>"
-           "<p><hr><p>\n"
-           "</body></html>\n";
-}
-
+// An own-format list holding one question with the given body.
 std::string OneQuestionList(const std::string& body) {
     return "<QUESTIONLIST><QUESTION><BODY>" + body + "</BODY></QUESTION></QUESTIONLIST>";
 }

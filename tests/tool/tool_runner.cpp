@@ -103,6 +103,19 @@ std::vector<std::string> ListFiles(const fs::path& dir) {
     return names;
 }
 
+std::string Golden(const std::string& name) {
+    return ReadWhole(fs::path(QX_TEST_DATA) / "tool" / "expected" / name);
+}
+
+std::string OneQuestionPage(const std::string& body) {
+    return "<html><body>\n"
+           "<b>Question 1</b><p>\n"
+           "<table width=\"100%\"><tr><td><h3>" + body + "</h3></td></tr></table>"
+           "<p><U><B>SOLUTION</B></U><BR>"
+           "<p><hr><p>\n"
+           "</body></html>\n";
+}
+
 std::string AfterLogoLine(const std::string& text) {
     static const std::regex logo("Q-ARN - qxmltohtml v 2\\.4\\.5 Copyright \\(c\\) Q-ARN [0-9]{4}");
     const std::string::size_type end = text.find('\n');

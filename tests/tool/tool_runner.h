@@ -51,6 +51,13 @@ std::string ReadWhole(const std::filesystem::path& file);
 // The file names (relative, '/'-separated, sorted) of every regular file under `dir`.
 std::vector<std::string> ListFiles(const std::filesystem::path& dir);
 
+// The expected page tests/data/tool/expected/<name>.
+std::string Golden(const std::string& name);
+
+// The page of a list holding one multiple-choice question without choices
+// and without solution, in the default layout.
+std::string OneQuestionPage(const std::string& body);
+
 // What follows the first line of `text`; the test fails unless that line is
 // the logo line that the executable prints (with any build year).
 std::string AfterLogoLine(const std::string& text);
