@@ -209,8 +209,8 @@ public:
 
     // A map field: one "item" child per entry in key order, the key text in
     // the attribute "key", the value as content. Reading empties the map
-    // first; an item whose content does not parse stores the value parsed
-    // last in this map (the map's default value before any).
+    // first; an item whose content does not parse stores the value type's
+    // default (0, false), never the value of another item.
     template <class P, class KeyFromText = std::string (*)(const std::string&),
               class KeyToText = std::string (*)(const std::string&)>
     RecordForm& Map(const std::string& name, P member, KeyFromText keyFromText = &SameKey,
@@ -220,8 +220,8 @@ public:
             [member, keyFromText](XmlInputStream& in, R& r, const XmlAttributeSet&) {
                 auto& map = r.*member;
                 map.clear();
-                typename std::decay_t<decltype(map)>::mapped_type value{};
                 ReadItems(in, "item", [&](XmlInputStream& s, const XmlAttributeSet& attributes) {
+                    typename std::decay_t<decltype(map)>::mapped_type value{};
                     XmlReadValue(s, value);
                     map[keyFromText(XmlNarrow(XmlGetAttribute(attributes, "key")))] = value;
                 });

@@ -282,6 +282,22 @@ TEST(AnswerXml, ReadingRules) {
     }
 }
 
+// An item whose content does not parse holds the value type's default, never
+// the value of the item before it.
+TEST(AnswerXml, MapItemThatDoesNotParseTakesTheDefault) {
+    _Answer key;
+    EXPECT_TRUE(Read(Doc(kV8,
+                         "<Points><item key=\"A\">5</item><item key=\"B\">x</item></Points>"
+                         "<CorrectFlags><item key=\"A\">1</item><item key=\"B\">yes</item></CorrectFlags>"
+                         "<NumericTolerances><item key=\"A\">0.5</item><item key=\"B\"></item></NumericTolerances>"
+                         "<CorrectGains><item key=\"LOW\">4</item><item key=\"HIGH\">-</item></CorrectGains>"),
+                     key));
+    EXPECT_EQ(key.Points, (ak::PointsMap{{"A", 5.0f}, {"B", 0.0f}}));
+    EXPECT_EQ(key.CorrectFlags, (ak::FlagsMap{{"A", true}, {"B", false}}));
+    EXPECT_EQ(key.NumericTolerances, (ak::ToleranceMap{{"A", 0.5f}, {"B", 0.0f}}));
+    EXPECT_EQ(key.CorrectGains, (ak::GainMap{{LOW, 4.0f}, {HIGH, 0.0f}}));
+}
+
 TEST(AnswerXml, OlderFormsReadTheirOwnStyles) {
     const std::string doc = Doc("", "<OutputStyle>OS_DEBUG</OutputStyle><ScreenShot>00000000.jpg</ScreenShot>");
     _AnswerV5 five;
