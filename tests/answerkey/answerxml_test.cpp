@@ -282,6 +282,23 @@ TEST(AnswerXml, ReadingRules) {
     }
 }
 
+// A gain level outside LOW to NA has no key text of its own: it is left out
+// of the document, so that reading it back cannot overwrite a real level.
+TEST(AnswerXml, GainLevelsWithoutKeyTextAreNotWritten) {
+    _Answer key;
+    key.CorrectGains = {{LOW, 1.0f}, {7, 9.0f}};
+    key.IncorrectGains = {{-1, 5.0f}, {NA, 2.0f}};
+    const Written w = Write(key);
+    EXPECT_NE(w.text.find("<CorrectGains><item key=\"LOW\">1</item></CorrectGains>"
+                          "<IncorrectGains><item key=\"NA\">2</item></IncorrectGains>"),
+              std::string::npos)
+        << w.text;
+    _Answer back;
+    EXPECT_TRUE(Read(w.text, back, w.attachments));
+    EXPECT_EQ(back.CorrectGains, (ak::GainMap{{LOW, 1.0f}}));
+    EXPECT_EQ(back.IncorrectGains, (ak::GainMap{{NA, 2.0f}}));
+}
+
 // An item whose content does not parse holds the value type's default, never
 // the value of the item before it.
 TEST(AnswerXml, MapItemThatDoesNotParseTakesTheDefault) {
