@@ -248,8 +248,21 @@ void _OptQuestion::SetNumChoicesByIndex(int index) {
 
 bool ParseNumber(double& value, const std::string& text,
                  std::ios_base& (*base)(std::ios_base&)) {
-    std::istringstream in(text);
-    in.imbue(std::locale::classic());
+    // One C-locale stream per thread, brought back to a fresh stream's state
+    // for every call: building and imbuing a stream costs far more than the
+    // number it reads.
+    thread_local std::istringstream in = [] {
+        std::istringstream fresh;
+        fresh.imbue(std::locale::classic());
+        return fresh;
+    }();
+    in.str(text);
+    in.clear();
+    // The format state of a new stream (a manipulator of an earlier call
+    // must not carry over).
+    in.flags(std::ios_base::skipws | std::ios_base::dec);
+    in.precision(6);
+    in.width(0);
     in >> base >> value;
     return !in.fail() && !in.bad();
 }

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <sstream>
 
 #include "optquestion.h"
 #include "record_bytes.h"
@@ -411,6 +412,31 @@ TEST(OptQuestion, FreeFunctions) {
     EXPECT_EQ(v, 25.0);
     EXPECT_FALSE(ParseNumber(v, "x1", std::dec));
     EXPECT_FALSE(ParseNumber(v, "", std::dec));
+
+    // Every call reads as a new C-locale stream would, whatever the calls
+    // before it read or which manipulator they applied: the same result and
+    // the same stored value (0 after a failure, the largest double after an
+    // overflow).
+    using Manipulator = std::ios_base& (*)(std::ios_base&);
+    const struct {
+        const char* text;
+        Manipulator base;
+    } calls[] = {
+        {" 2.5e1xyz", std::dec}, {"12", std::noskipws}, {" 12", std::dec},   {"x1", std::dec},
+        {"1e400", std::dec},     {"-1e400", std::dec},  {"1,5", std::dec},   {"1A", std::hex},
+        {"17", std::oct},        {" 0x10", std::dec},   {"+.5", std::dec},   {".e1", std::dec},
+        {"inf", std::dec},       {"-", std::dec},       {"", std::dec},      {"3.25", std::fixed},
+        {"4", std::scientific},  {"\t6 ", std::dec},
+    };
+    for (const auto& c : calls) {
+        std::istringstream fresh(c.text);
+        fresh.imbue(std::locale::classic());
+        double expected = -7;
+        fresh >> c.base >> expected;
+        double got = -7;
+        EXPECT_EQ(ParseNumber(got, c.text, c.base), !fresh.fail() && !fresh.bad()) << c.text;
+        EXPECT_EQ(std::memcmp(&got, &expected, sizeof got), 0) << c.text << ": " << got << " " << expected;
+    }
 
     struct { int32_t level; const char* letter; const char* word; int32_t next, previous; } levels[] = {
         {LOW, "L", "Low", MEDIUM, HIGH},
