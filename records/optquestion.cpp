@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <limits>
 #include <sstream>
+#include <string_view>
+#include <utility>
 
 #include "strutil.h"
 
@@ -53,6 +55,34 @@ std::string ChoiceKey(int64_t p, int32_t responseType) {
     if (responseType == RT_NUMBERS) return p == 9 ? "0" : std::to_string(p + 1);
     return std::string();
 }
+
+// Refills a set of allowed responses in ascending Order, reusing the nodes it
+// held: every question rebuilds its default responses at least once, and the
+// same responses again and again need no allocation. Nodes left over are
+// released when the refill ends.
+class ResponseRefill {
+public:
+    explicit ResponseRefill(rec::AllowedResponseSet& set) : set_(set) { spare_.swap(set_); }
+
+    // Appends {response, longName, order}; `order` is above every Order added
+    // before.
+    void Add(std::string_view response, std::string_view longName, int32_t order) {
+        if (spare_.empty()) {
+            set_.emplace_hint(set_.end(), std::string(response), std::string(longName), order);
+            return;
+        }
+        auto node = spare_.extract(spare_.begin());
+        _AllowedResponse& r = node.value();
+        r.Response = response;
+        r.LongName = longName;
+        r.Order = order;
+        set_.insert(set_.end(), std::move(node));
+    }
+
+private:
+    rec::AllowedResponseSet& set_;
+    rec::AllowedResponseSet spare_;
+};
 
 }  // namespace
 
@@ -195,27 +225,28 @@ bool _OptQuestion::RemoveAllowedResponse(std::string text) {
 
 void _OptQuestion::BuildDefaultResponses(int64_t count) {
     if (count > std::numeric_limits<int32_t>::max()) return;
-    AllowedResponses.clear();
+    ResponseRefill refill(AllowedResponses);
     if (Type == QT_MULTIPLE_CHOICE) {
         for (int64_t i = 0; i < count; ++i) {
-            std::string key = ChoiceKey(i, ResponseType);
-            AllowedResponses.insert(_AllowedResponse(key, key, static_cast<int32_t>(i)));
+            const std::string key = ChoiceKey(i, ResponseType);
+            refill.Add(key, key, static_cast<int32_t>(i));
         }
     } else if (const FixedResponses* fixed = FixedResponsesOf(Type)) {
         for (int p = 0; p < fixed->count; ++p)
-            AllowedResponses.insert(
-                _AllowedResponse(std::string(1, fixed->keys[p]), fixed->longNames[p], p));
+            refill.Add(std::string_view(&fixed->keys[p], 1), fixed->longNames[p], p);
     }
 }
 
 void _OptQuestion::SetType(int32_t type) {
     if (type == Type && !AllowedResponses.empty()) return;
     Type = type;
-    AllowedResponses.clear();
+    // The rebuild empties the set itself, reusing its nodes.
     if (type == QT_MULTIPLE_CHOICE)
         BuildDefaultResponses(NumChoices);
     else if (type == QT_TRUE_FALSE || type == QT_YES_NO_ABSTAIN || type == QT_FILL_IN_THE_BLANK)
         BuildDefaultResponses(0);
+    else
+        AllowedResponses.clear();
 }
 
 void _OptQuestion::SetTypeByIndex(int index) { SetType(index); }

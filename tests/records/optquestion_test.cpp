@@ -8,6 +8,7 @@
 #include <limits>
 #include <sstream>
 
+#include "alloc_probe.h"
 #include "optquestion.h"
 #include "record_bytes.h"
 #include "record_moves.h"
@@ -224,6 +225,52 @@ TEST(OptQuestion, BuildDefaultResponses) {
     _OptQuestion fib = OfType(QT_FILL_IN_THE_BLANK_NUMERIC);
     fib.BuildDefaultResponses(4);
     EXPECT_TRUE(fib.AllowedResponses.empty());
+}
+
+// A rebuild refills the set's own nodes: the result equals a build into an
+// empty set, and building the same responses again allocates nothing.
+TEST(OptQuestion, RebuildReusesTheSetsNodes) {
+    const struct {
+        int32_t type, responseType;
+        int64_t before, after;
+    } rebuilds[] = {
+        {QT_MULTIPLE_CHOICE, RT_LETTERS, 5, 5},
+        {QT_MULTIPLE_CHOICE, RT_LETTERS, 5, 3},
+        {QT_MULTIPLE_CHOICE, RT_NUMBERS, 3, 12},
+        {QT_MULTIPLE_CHOICE, RT_LETTERS, 5, 200},  // a key byte that wraps to NUL
+        {QT_MULTIPLE_CHOICE, 7, 4, 6},
+        {QT_MULTIPLE_CHOICE, RT_LETTERS, 5, 0},
+        {QT_TRUE_FALSE, RT_LETTERS, 5, 5},
+        {QT_YES_NO_ABSTAIN, RT_NUMBERS, 1, 1},
+        {QT_FILL_IN_THE_BLANK, RT_LETTERS, 5, 5},
+    };
+    for (const auto& c : rebuilds) {
+        SCOPED_TRACE(testing::Message() << c.type << " " << c.responseType << " " << c.before << " " << c.after);
+        _OptQuestion q;
+        q.BuildDefaultResponses(c.before);
+        q.Type = c.type;
+        q.ResponseType = c.responseType;
+        q.BuildDefaultResponses(c.after);
+        _OptQuestion fresh = OfType(c.type, c.responseType);
+        fresh.AllowedResponses.clear();
+        fresh.BuildDefaultResponses(c.after);
+        EXPECT_EQ(q.AllowedResponses, fresh.AllowedResponses);
+        // A multiple-choice key is its own long name, a NUL byte included.
+        if (c.type == QT_MULTIPLE_CHOICE) {
+            for (const _AllowedResponse& r : q.AllowedResponses) {
+                EXPECT_EQ(r.LongName, r.Response);
+            }
+        }
+    }
+
+    _OptQuestion q;
+    std::size_t before = testutil::AllocationCount();
+    q.BuildDefaultResponses(5);
+    q.BuildDefaultResponses(3);
+    q.SetType(QT_TRUE_FALSE);
+    q.SetResponseTypeNumbers();
+    EXPECT_EQ(testutil::AllocationCount(), before);
+    EXPECT_EQ(q.AllowedResponses, (rec::AllowedResponseSet{{"T", "True", 0}, {"F", "False", 1}}));
 }
 
 TEST(OptQuestion, SetNumChoicesByIndex) {
