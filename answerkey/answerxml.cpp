@@ -59,7 +59,10 @@ xml::RecordForm<F> BuildForm() {
         if constexpr (std::is_same_v<decltype(element), ak::Style>) {
             form.KeyField(name, member, &F::OutputStyleFromKey, &F::OutputStyleToKey);
         } else if constexpr (std::is_same_v<T, ak::GainMap>) {
-            form.Map(name, member, &ConfidenceFromKey, &ConfidenceToKey);
+            // A level outside the four (which the binary form and the
+            // setters can hold) has no key text and is not written.
+            form.Map(name, member, &ConfidenceFromKey, &ConfidenceToKey,
+                     [](int32_t level) { return ConfidenceIndex(level) >= 0; });
         } else if constexpr (bin::IsMap<T>::value) {
             form.Map(name, member);
         } else if constexpr (std::is_same_v<T, ak::Bytes>) {

@@ -41,7 +41,8 @@ using PageSink = std::function<std::size_t(std::string page)>;
 // "<pre>" and "</pre>", the rest is dropped.
 std::vector<std::string> TextRqPages(std::istream& in);
 
-// HTML: the lines of the file joined without their line ends.
+// HTML: the lines of the file joined by line feeds (a line end of any kind
+// becomes a line feed); an empty file gives an empty page.
 std::string HtmlPage(std::istream& in);
 
 // The page of a Blackboard or WebCT question: the body as a heading and one

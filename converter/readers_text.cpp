@@ -34,6 +34,14 @@ std::vector<std::string> TextRqPages(std::istream& in) {
     return pages;
 }
 
-std::string HtmlPage(std::istream& in) { return JoinLines(in, ""); }
+std::string HtmlPage(std::istream& in) {
+    // Lines are joined by line feeds: markup or words split over two lines
+    // must not run together. The further, empty line of a file whose last
+    // line has a line end gives the page its final line feed, so the page is
+    // the file's text with every line end made a line feed.
+    std::string text = JoinLines(in, "\n");
+    if (!text.empty()) text.pop_back();  // the line feed after the last line
+    return text;
+}
 
 }  // namespace readers

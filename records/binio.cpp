@@ -39,9 +39,10 @@ struct StringTransfer {
 };
 
 // Writes the length and, when it went out and the text is not empty, the
-// bytes.
+// bytes. A text too long for the length writes nothing.
 StringTransfer PutStringFile(const std::string& text, FILE* file) {
     StringTransfer t;
+    if (!bin::FitsCount(text.size())) return t;
     t.stored = static_cast<uint32_t>(text.size());
     unsigned char len[4];
     bin::EncodeU32(t.stored, len);
@@ -75,6 +76,10 @@ int WriteString(const std::string& text, FILE* file) {
 }
 
 std::ostream& WriteString(const std::string& text, std::ostream& stream) {
+    if (!bin::FitsCount(text.size())) {
+        stream.setstate(std::ios::failbit);
+        return stream;
+    }
     unsigned char len[4];
     bin::EncodeU32(static_cast<uint32_t>(text.size()), len);
     stream.write(reinterpret_cast<const char*>(len), 4);

@@ -5,7 +5,10 @@
 // Every element is written byte by byte in little-endian order whatever the
 // host: 32-bit integers, IEEE floats and doubles, one byte per bool, strings
 // and byte vectors as a uint32 count followed by the bytes, sets, maps and
-// other vectors as a uint32 count followed by their elements.
+// other vectors as a uint32 count followed by their elements. A string or
+// container whose size does not fit that count is not written at all (no
+// count, no elements) and the write fails, rather than storing a wrapped
+// count that would corrupt the record.
 //
 // A record opts in by providing
 //   static constexpr uint8_t kBinaryVersion = N;        // its own form
@@ -42,10 +45,12 @@ static_assert(std::numeric_limits<double>::is_iec559 && sizeof(double) == 8,
               "double must be IEEE 754 double precision");
 
 // Writes the uint32 length and then the bytes. Returns 0 when the length
-// could not be written (nothing more is written then); otherwise 1 for an
-// empty text, else the number of bytes written.
+// could not be written (nothing more is written then) or the text is too long
+// for it (nothing is written); otherwise 1 for an empty text, else the number
+// of bytes written.
 int WriteString(const std::string& text, FILE* file);
-// Writes the uint32 length and, while the stream is good, the bytes.
+// Writes the uint32 length and, while the stream is good, the bytes. A text
+// too long for the length writes nothing and sets failbit.
 std::ostream& WriteString(const std::string& text, std::ostream& stream);
 // Empties `text` and reads a string stored by WriteString. Returns 0 on
 // failure, 1 for a stored empty text, otherwise the number of bytes read (a
@@ -61,6 +66,12 @@ namespace bin {
 // Bytes of long strings and byte vectors are read in pieces of this size, so
 // a stored length larger than the input never leads to a large allocation.
 constexpr std::size_t kReadChunk = 64 * 1024;
+
+// Whether a string or container of `size` elements can be stored: its count
+// is a uint32.
+constexpr bool FitsCount(std::size_t size) {
+    return static_cast<uint64_t>(size) <= std::numeric_limits<uint32_t>::max();
+}
 
 // --- element encodings -------------------------------------------------------
 
@@ -171,6 +182,7 @@ class FileSink {
 public:
     explicit FileSink(FILE* file) : file_(file) {}
     bool ok() const { return ok_; }
+    void Fail() { ok_ = false; }
     void PutBytes(const void* data, std::size_t n);
     // Fails unless the length and every byte were written.
     void PutString(const std::string& text);
@@ -194,6 +206,7 @@ class StreamSink {
 public:
     explicit StreamSink(std::ostream& stream) : stream_(stream) {}
     bool ok() const { return stream_.good(); }
+    void Fail() { stream_.setstate(std::ios::failbit); }
     void PutBytes(const void* data, std::size_t n) {
         stream_.write(static_cast<const char*>(data), static_cast<std::streamsize>(n));
     }
@@ -330,13 +343,13 @@ private:
         } else if constexpr (std::is_same_v<T, std::string>) {
             sink_.PutString(value);
         } else if constexpr (std::is_same_v<T, std::vector<char>>) {
-            Put(static_cast<uint32_t>(value.size()));
+            if (!PutCount(value.size())) return;
             if (!value.empty()) sink_.PutBytes(value.data(), value.size());
         } else if constexpr (IsSet<T>::value || IsSequence<T>::value) {
-            Put(static_cast<uint32_t>(value.size()));
+            if (!PutCount(value.size())) return;
             for (const auto& element : value) Put(element);
         } else if constexpr (IsMap<T>::value) {
-            Put(static_cast<uint32_t>(value.size()));
+            if (!PutCount(value.size())) return;
             for (const auto& entry : value) {
                 Put(entry.first);
                 Put(entry.second);
@@ -344,6 +357,17 @@ private:
         } else {
             sink_.PutRecord(value);
         }
+    }
+
+    // The count of a byte vector or container; one that does not fit fails
+    // the write with nothing written, and its elements must not follow.
+    bool PutCount(std::size_t size) {
+        if (!FitsCount(size)) {
+            sink_.Fail();
+            return false;
+        }
+        Put(static_cast<uint32_t>(size));
+        return true;
     }
 
     Sink sink_;

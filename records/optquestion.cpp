@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <limits>
 #include <sstream>
+#include <string_view>
+#include <utility>
 
 #include "strutil.h"
 
@@ -53,6 +55,34 @@ std::string ChoiceKey(int64_t p, int32_t responseType) {
     if (responseType == RT_NUMBERS) return p == 9 ? "0" : std::to_string(p + 1);
     return std::string();
 }
+
+// Refills a set of allowed responses in ascending Order, reusing the nodes it
+// held: every question rebuilds its default responses at least once, and the
+// same responses again and again need no allocation. Nodes left over are
+// released when the refill ends.
+class ResponseRefill {
+public:
+    explicit ResponseRefill(rec::AllowedResponseSet& set) : set_(set) { spare_.swap(set_); }
+
+    // Appends {response, longName, order}; `order` is above every Order added
+    // before.
+    void Add(std::string_view response, std::string_view longName, int32_t order) {
+        if (spare_.empty()) {
+            set_.emplace_hint(set_.end(), std::string(response), std::string(longName), order);
+            return;
+        }
+        auto node = spare_.extract(spare_.begin());
+        _AllowedResponse& r = node.value();
+        r.Response = response;
+        r.LongName = longName;
+        r.Order = order;
+        set_.insert(set_.end(), std::move(node));
+    }
+
+private:
+    rec::AllowedResponseSet& set_;
+    rec::AllowedResponseSet spare_;
+};
 
 }  // namespace
 
@@ -195,27 +225,28 @@ bool _OptQuestion::RemoveAllowedResponse(std::string text) {
 
 void _OptQuestion::BuildDefaultResponses(int64_t count) {
     if (count > std::numeric_limits<int32_t>::max()) return;
-    AllowedResponses.clear();
+    ResponseRefill refill(AllowedResponses);
     if (Type == QT_MULTIPLE_CHOICE) {
         for (int64_t i = 0; i < count; ++i) {
-            std::string key = ChoiceKey(i, ResponseType);
-            AllowedResponses.insert(_AllowedResponse(key, key, static_cast<int32_t>(i)));
+            const std::string key = ChoiceKey(i, ResponseType);
+            refill.Add(key, key, static_cast<int32_t>(i));
         }
     } else if (const FixedResponses* fixed = FixedResponsesOf(Type)) {
         for (int p = 0; p < fixed->count; ++p)
-            AllowedResponses.insert(
-                _AllowedResponse(std::string(1, fixed->keys[p]), fixed->longNames[p], p));
+            refill.Add(std::string_view(&fixed->keys[p], 1), fixed->longNames[p], p);
     }
 }
 
 void _OptQuestion::SetType(int32_t type) {
     if (type == Type && !AllowedResponses.empty()) return;
     Type = type;
-    AllowedResponses.clear();
+    // The rebuild empties the set itself, reusing its nodes.
     if (type == QT_MULTIPLE_CHOICE)
         BuildDefaultResponses(NumChoices);
     else if (type == QT_TRUE_FALSE || type == QT_YES_NO_ABSTAIN || type == QT_FILL_IN_THE_BLANK)
         BuildDefaultResponses(0);
+    else
+        AllowedResponses.clear();
 }
 
 void _OptQuestion::SetTypeByIndex(int index) { SetType(index); }
@@ -248,8 +279,21 @@ void _OptQuestion::SetNumChoicesByIndex(int index) {
 
 bool ParseNumber(double& value, const std::string& text,
                  std::ios_base& (*base)(std::ios_base&)) {
-    std::istringstream in(text);
-    in.imbue(std::locale::classic());
+    // One C-locale stream per thread, brought back to a fresh stream's state
+    // for every call: building and imbuing a stream costs far more than the
+    // number it reads.
+    thread_local std::istringstream in = [] {
+        std::istringstream fresh;
+        fresh.imbue(std::locale::classic());
+        return fresh;
+    }();
+    in.str(text);
+    in.clear();
+    // The format state of a new stream (a manipulator of an earlier call
+    // must not carry over).
+    in.flags(std::ios_base::skipws | std::ios_base::dec);
+    in.precision(6);
+    in.width(0);
     in >> base >> value;
     return !in.fail() && !in.bad();
 }

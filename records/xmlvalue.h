@@ -144,6 +144,14 @@ void ReadItems(XmlInputStream& in, const std::string& name, F&& readContent) {
 
 inline std::string SameKey(const std::string& key) { return key; }
 
+// Every key of a map has a text of its own.
+struct EveryKey {
+    template <class K>
+    bool operator()(const K&) const {
+        return true;
+    }
+};
+
 // The XML form of one record: its element name and its children in the order
 // they are written. Reading follows the standard loop: children in any order,
 // unknown ones skipped whole, absent ones leave their fields, a repeated one
@@ -208,27 +216,31 @@ public:
     }
 
     // A map field: one "item" child per entry in key order, the key text in
-    // the attribute "key", the value as content. Reading empties the map
-    // first; an item whose content does not parse stores the value parsed
-    // last in this map (the map's default value before any).
+    // the attribute "key", the value as content. An entry whose key has no
+    // text of its own (`hasKeyText` false) is not written: `keyToText` would
+    // give it another key's text, and reading the document back would put
+    // its value under that key. Reading empties the map first; an item whose
+    // content does not parse stores the value type's default (0, false),
+    // never the value of another item.
     template <class P, class KeyFromText = std::string (*)(const std::string&),
-              class KeyToText = std::string (*)(const std::string&)>
+              class KeyToText = std::string (*)(const std::string&), class HasKeyText = EveryKey>
     RecordForm& Map(const std::string& name, P member, KeyFromText keyFromText = &SameKey,
-                    KeyToText keyToText = &SameKey) {
+                    KeyToText keyToText = &SameKey, HasKeyText hasKeyText = HasKeyText()) {
         return Child(
             name,
             [member, keyFromText](XmlInputStream& in, R& r, const XmlAttributeSet&) {
                 auto& map = r.*member;
                 map.clear();
-                typename std::decay_t<decltype(map)>::mapped_type value{};
                 ReadItems(in, "item", [&](XmlInputStream& s, const XmlAttributeSet& attributes) {
+                    typename std::decay_t<decltype(map)>::mapped_type value{};
                     XmlReadValue(s, value);
                     map[keyFromText(XmlNarrow(XmlGetAttribute(attributes, "key")))] = value;
                 });
             },
-            [member, name, keyToText](XmlOutputStream& out, const R& r) {
+            [member, name, keyToText, hasKeyText](XmlOutputStream& out, const R& r) {
                 XmlOpenElement(out, name);
                 for (const auto& entry : r.*member) {
+                    if (!hasKeyText(entry.first)) continue;
                     XmlAttributeSet attributes;
                     XmlAddAttribute(attributes, "", "key", std::string(keyToText(entry.first)));
                     XmlOpenElement(out, "item", attributes);

@@ -294,6 +294,39 @@ TEST(AnswerXml, ReadingRules) {
     }
 }
 
+// A gain level outside LOW to NA has no key text of its own: it is left out
+// of the document, so that reading it back cannot overwrite a real level.
+TEST(AnswerXml, GainLevelsWithoutKeyTextAreNotWritten) {
+    _Answer key;
+    key.CorrectGains = {{LOW, 1.0f}, {7, 9.0f}};
+    key.IncorrectGains = {{-1, 5.0f}, {NA, 2.0f}};
+    const Written w = Write(key);
+    EXPECT_NE(w.text.find("<CorrectGains><item key=\"LOW\">1</item></CorrectGains>"
+                          "<IncorrectGains><item key=\"NA\">2</item></IncorrectGains>"),
+              std::string::npos)
+        << w.text;
+    _Answer back;
+    EXPECT_TRUE(Read(w.text, back, w.attachments));
+    EXPECT_EQ(back.CorrectGains, (ak::GainMap{{LOW, 1.0f}}));
+    EXPECT_EQ(back.IncorrectGains, (ak::GainMap{{NA, 2.0f}}));
+}
+
+// An item whose content does not parse holds the value type's default, never
+// the value of the item before it.
+TEST(AnswerXml, MapItemThatDoesNotParseTakesTheDefault) {
+    _Answer key;
+    EXPECT_TRUE(Read(Doc(kV8,
+                         "<Points><item key=\"A\">5</item><item key=\"B\">x</item></Points>"
+                         "<CorrectFlags><item key=\"A\">1</item><item key=\"B\">yes</item></CorrectFlags>"
+                         "<NumericTolerances><item key=\"A\">0.5</item><item key=\"B\"></item></NumericTolerances>"
+                         "<CorrectGains><item key=\"LOW\">4</item><item key=\"HIGH\">-</item></CorrectGains>"),
+                     key));
+    EXPECT_EQ(key.Points, (ak::PointsMap{{"A", 5.0f}, {"B", 0.0f}}));
+    EXPECT_EQ(key.CorrectFlags, (ak::FlagsMap{{"A", true}, {"B", false}}));
+    EXPECT_EQ(key.NumericTolerances, (ak::ToleranceMap{{"A", 0.5f}, {"B", 0.0f}}));
+    EXPECT_EQ(key.CorrectGains, (ak::GainMap{{LOW, 4.0f}, {HIGH, 0.0f}}));
+}
+
 TEST(AnswerXml, OlderFormsReadTheirOwnStyles) {
     const std::string doc = Doc("", "<OutputStyle>OS_DEBUG</OutputStyle><ScreenShot>00000000.jpg</ScreenShot>");
     _AnswerV5 five;

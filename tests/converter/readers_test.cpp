@@ -103,11 +103,28 @@ TEST(TextRqReader, SplitsAtEachSeparatorAndDropsTheRest) {
     }
 }
 
-TEST(HtmlReader, JoinsLinesWithoutLineEnds) {
+TEST(HtmlReader, JoinsLinesWithLineFeeds) {
     std::ifstream page(kData + "page.html", std::ios::binary);
-    EXPECT_EQ(readers::HtmlPage(page), "<html><body>Hi</body></html>");
+    EXPECT_EQ(readers::HtmlPage(page), "<html>\n<body>Hi</body>\n</html>");
     std::ifstream empty(kData + "empty.html", std::ios::binary);
     EXPECT_EQ(readers::HtmlPage(empty), "");
+
+    // A tag or two words split over lines stay apart; every kind of line end
+    // becomes a line feed, and a final line end stays.
+    const struct {
+        const char* text;
+        const char* page;
+    } cases[] = {
+        {"<img\nsrc=\"x.png\">", "<img\nsrc=\"x.png\">"},
+        {"two\r\nwords\n", "two\nwords\n"},
+        {"a\rb\r\n\nc", "a\nb\n\nc"},
+        {"\n", "\n"},
+        {"", ""},
+    };
+    for (const auto& c : cases) {
+        std::istringstream in(c.text);
+        EXPECT_EQ(readers::HtmlPage(in), c.page) << c.text;
+    }
 }
 
 TEST(ChoicePage, BodyAndNonEmptyChoicesInLetterOrder) {
@@ -358,7 +375,7 @@ TEST(LoadForeignFormats, EachFormatFromItsFile) {
     EXPECT_EQ(QuestionPages(list),
               (std::vector<std::string>{"<pre>First question\nline two</pre>", "<pre>Second\n</pre>"}));
     list.Load(kData + "page.html", HTML);
-    EXPECT_EQ(list.questions.back().questionHtml, "<html><body>Hi</body></html>");
+    EXPECT_EQ(list.questions.back().questionHtml, "<html>\n<body>Hi</body>\n</html>");
 }
 
 TEST(LoadForeignFormats, MissingFileLeavesTheList) {

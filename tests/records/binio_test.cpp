@@ -3,11 +3,34 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <limits>
+#include <sstream>
+#include <utility>
 #include <tuple>
 
 #include "alloc_probe.h"
 #include "binio.h"
 #include "record_bytes.h"
+
+// Containers that report more elements than a uint32 count can hold while
+// holding none, so the writers' size check is reached without allocating
+// gigabytes. One is written as a sequence, the other as a map.
+struct HugeRun {
+    using value_type = int32_t;
+    std::size_t size() const { return std::size_t{std::numeric_limits<uint32_t>::max()} + 1; }
+    const int32_t* begin() const { return nullptr; }
+    const int32_t* end() const { return nullptr; }
+};
+struct HugeTable {
+    using value_type = std::pair<const int32_t, float>;
+    std::size_t size() const { return std::numeric_limits<std::size_t>::max(); }
+    const value_type* begin() const { return nullptr; }
+    const value_type* end() const { return nullptr; }
+};
+template <>
+struct bin::IsSequence<HugeRun> : std::true_type {};
+template <>
+struct bin::IsMap<HugeTable> : std::true_type {};
 
 namespace {
 
@@ -359,6 +382,60 @@ TEST(BinaryWrite, FailingStreamStopsAfterTheLength) {
     std::ostream out(&buf);
     EXPECT_TRUE(SampleBag().WriteStream(out).fail());
     EXPECT_EQ(buf.data, kSampleBagBytes.substr(0, 12));
+}
+
+TEST(BinaryWrite, CountsMustFitInThirtyTwoBits) {
+    const struct {
+        uint64_t size;
+        bool fits;
+    } sizes[] = {
+        {0, true},
+        {std::numeric_limits<uint32_t>::max(), true},
+        {uint64_t{std::numeric_limits<uint32_t>::max()} + 1, false},
+        {std::numeric_limits<uint64_t>::max(), false},
+    };
+    for (const auto& c : sizes) {
+        if (c.size > std::numeric_limits<std::size_t>::max()) continue;  // a 32-bit size_t
+        EXPECT_EQ(bin::FitsCount(static_cast<std::size_t>(c.size)), c.fits) << c.size;
+    }
+}
+
+// A container too large for its count fails the write before its count: the
+// stream flavour sets failbit, the FILE* flavour reports false, and only the
+// elements before it are in the output.
+template <class Huge>
+struct Oversized {
+    static constexpr uint8_t kBinaryVersion = 1;
+    int32_t Before = 7;
+    Huge Elements;
+    int32_t After = 9;
+    template <class Self, class Ar>
+    static void BinaryFields(Self& s, Ar& ar) { ar(s.Before)(s.Elements)(s.After); }
+    QX_BINARY_FORM()
+};
+
+template <class Huge>
+void ExpectOversizedWriteFails() {
+    const std::string before = Bytes({1, 7, 0, 0, 0});
+    std::ostringstream out;
+    EXPECT_TRUE(Oversized<Huge>().WriteStream(out).fail());
+    EXPECT_EQ(out.str(), before);
+
+    testbytes::FilePtr file(std::tmpfile(), std::fclose);
+    ASSERT_TRUE(file);
+    EXPECT_FALSE(Oversized<Huge>().WriteFile(file.get()));
+    EXPECT_EQ(FileContents(file.get()), before);
+}
+
+TEST(BinaryWrite, OversizedContainerWritesNoCount) {
+    {
+        SCOPED_TRACE("sequence");
+        ExpectOversizedWriteFails<HugeRun>();
+    }
+    {
+        SCOPED_TRACE("map");
+        ExpectOversizedWriteFails<HugeTable>();
+    }
 }
 
 TEST(BinaryWrite, ReadOnlyFileReportsFailure) {

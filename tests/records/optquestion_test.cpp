@@ -6,7 +6,9 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <sstream>
 
+#include "alloc_probe.h"
 #include "optquestion.h"
 #include "record_bytes.h"
 #include "record_moves.h"
@@ -225,6 +227,52 @@ TEST(OptQuestion, BuildDefaultResponses) {
     EXPECT_TRUE(fib.AllowedResponses.empty());
 }
 
+// A rebuild refills the set's own nodes: the result equals a build into an
+// empty set, and building the same responses again allocates nothing.
+TEST(OptQuestion, RebuildReusesTheSetsNodes) {
+    const struct {
+        int32_t type, responseType;
+        int64_t before, after;
+    } rebuilds[] = {
+        {QT_MULTIPLE_CHOICE, RT_LETTERS, 5, 5},
+        {QT_MULTIPLE_CHOICE, RT_LETTERS, 5, 3},
+        {QT_MULTIPLE_CHOICE, RT_NUMBERS, 3, 12},
+        {QT_MULTIPLE_CHOICE, RT_LETTERS, 5, 200},  // a key byte that wraps to NUL
+        {QT_MULTIPLE_CHOICE, 7, 4, 6},
+        {QT_MULTIPLE_CHOICE, RT_LETTERS, 5, 0},
+        {QT_TRUE_FALSE, RT_LETTERS, 5, 5},
+        {QT_YES_NO_ABSTAIN, RT_NUMBERS, 1, 1},
+        {QT_FILL_IN_THE_BLANK, RT_LETTERS, 5, 5},
+    };
+    for (const auto& c : rebuilds) {
+        SCOPED_TRACE(testing::Message() << c.type << " " << c.responseType << " " << c.before << " " << c.after);
+        _OptQuestion q;
+        q.BuildDefaultResponses(c.before);
+        q.Type = c.type;
+        q.ResponseType = c.responseType;
+        q.BuildDefaultResponses(c.after);
+        _OptQuestion fresh = OfType(c.type, c.responseType);
+        fresh.AllowedResponses.clear();
+        fresh.BuildDefaultResponses(c.after);
+        EXPECT_EQ(q.AllowedResponses, fresh.AllowedResponses);
+        // A multiple-choice key is its own long name, a NUL byte included.
+        if (c.type == QT_MULTIPLE_CHOICE) {
+            for (const _AllowedResponse& r : q.AllowedResponses) {
+                EXPECT_EQ(r.LongName, r.Response);
+            }
+        }
+    }
+
+    _OptQuestion q;
+    std::size_t before = testutil::AllocationCount();
+    q.BuildDefaultResponses(5);
+    q.BuildDefaultResponses(3);
+    q.SetType(QT_TRUE_FALSE);
+    q.SetResponseTypeNumbers();
+    EXPECT_EQ(testutil::AllocationCount(), before);
+    EXPECT_EQ(q.AllowedResponses, (rec::AllowedResponseSet{{"T", "True", 0}, {"F", "False", 1}}));
+}
+
 TEST(OptQuestion, SetNumChoicesByIndex) {
     _OptQuestion q;
     q.SetNumChoicesByIndex(6);
@@ -411,6 +459,31 @@ TEST(OptQuestion, FreeFunctions) {
     EXPECT_EQ(v, 25.0);
     EXPECT_FALSE(ParseNumber(v, "x1", std::dec));
     EXPECT_FALSE(ParseNumber(v, "", std::dec));
+
+    // Every call reads as a new C-locale stream would, whatever the calls
+    // before it read or which manipulator they applied: the same result and
+    // the same stored value (0 after a failure, the largest double after an
+    // overflow).
+    using Manipulator = std::ios_base& (*)(std::ios_base&);
+    const struct {
+        const char* text;
+        Manipulator base;
+    } calls[] = {
+        {" 2.5e1xyz", std::dec}, {"12", std::noskipws}, {" 12", std::dec},   {"x1", std::dec},
+        {"1e400", std::dec},     {"-1e400", std::dec},  {"1,5", std::dec},   {"1A", std::hex},
+        {"17", std::oct},        {" 0x10", std::dec},   {"+.5", std::dec},   {".e1", std::dec},
+        {"inf", std::dec},       {"-", std::dec},       {"", std::dec},      {"3.25", std::fixed},
+        {"4", std::scientific},  {"\t6 ", std::dec},
+    };
+    for (const auto& c : calls) {
+        std::istringstream fresh(c.text);
+        fresh.imbue(std::locale::classic());
+        double expected = -7;
+        fresh >> c.base >> expected;
+        double got = -7;
+        EXPECT_EQ(ParseNumber(got, c.text, c.base), !fresh.fail() && !fresh.bad()) << c.text;
+        EXPECT_EQ(std::memcmp(&got, &expected, sizeof got), 0) << c.text << ": " << got << " " << expected;
+    }
 
     struct { int32_t level; const char* letter; const char* word; int32_t next, previous; } levels[] = {
         {LOW, "L", "Low", MEDIUM, HIGH},

@@ -307,12 +307,16 @@ TEST(XmlRecordForm, ReadingLoopRules) {
     EXPECT_EQ(b.Points, start.Points);
 
     // A map holds only the entries of its last element; stray text and other
-    // children inside are skipped; an item without key goes under "".
+    // children inside are skipped; an item without key goes under ""; an
+    // item whose content does not parse holds the default value, not that of
+    // the item before it.
     Rec c = Read("<Rec><Points><item key=\"A\">1</item></Points>"
                  "<Points>s<junk><item key=\"J\">9</item></junk><item key=\"B\">2</item><item>3</item>"
-                 "<item key=\"C\">bad</item></Points></Rec>",
+                 "<item key=\"C\">bad</item></Points>"
+                 "<Gains><item key=\"HIGH\">4</item><item key=\"LOW\"></item></Gains></Rec>",
                  start);
-    EXPECT_EQ(c.Points, (std::map<std::string, float>{{"B", 2}, {"", 3}, {"C", 3}}));
+    EXPECT_EQ(c.Points, (std::map<std::string, float>{{"B", 2}, {"", 3}, {"C", 0}}));
+    EXPECT_EQ(c.Gains, (std::map<int, float>{{1, 4}, {0, 0}}));
 
     // Entered just after the record's own start tag.
     XmlInputStream in;
