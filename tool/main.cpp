@@ -168,15 +168,20 @@ bool ConvertFile(const std::string& input, const dirsearch::Matches& matches) {
 
     // (A name that did not exist when the page was opened is no input.)
     if (file.existed() && matches.Holds(page)) {
-        std::cout << page << " " << std::endl;
+        PrintPageName(page);
+        std::cout << std::endl;
         std::cerr << "Output File Error: " << page << " is one of the input files; it was not written." << std::endl;
         return false;
     }
-    if (!opened) {
-        std::cout << page << " " << std::endl;
-        std::cerr << "Output File Error: cannot open " << page << " for writing" << Reason(file.error().code)
-                  << std::endl;
+    // The console line of a page that cannot be opened ends after its name.
+    auto cannotOpen = [&page](int error) {
+        std::cout << std::endl;
+        std::cerr << "Output File Error: cannot open " << page << " for writing" << Reason(error) << std::endl;
         return false;
+    };
+    if (!opened) {
+        PrintPageName(page);
+        return cannotOpen(file.error().code);
     }
     writer.Finish();
     // A page written through to a device or pipe (-o /dev/stdout) follows
@@ -193,14 +198,9 @@ bool ConvertFile(const std::string& input, const dirsearch::Matches& matches) {
         PrintQuestionNumbers(count);
         return ok;
     }
-    if (file.error().step == PageFile::Step::Open) {
-        std::cout << std::endl;
-        std::cerr << "Output File Error: cannot open " << page << " for writing" << Reason(file.error().code)
-                  << std::endl;
-    } else {
-        PrintQuestionNumbers(count);
-        std::cerr << "Output File Error: writing " << page << " failed" << Reason(file.error().code) << std::endl;
-    }
+    if (file.error().step == PageFile::Step::Open) return cannotOpen(file.error().code);
+    PrintQuestionNumbers(count);
+    std::cerr << "Output File Error: writing " << page << " failed" << Reason(file.error().code) << std::endl;
     return false;
 }
 
