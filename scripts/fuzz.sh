@@ -14,6 +14,9 @@ sh scripts/setup.sh
 BUILD=${QX_FUZZ_BUILD_DIR:-build-fuzz}
 SECONDS_EACH=${QX_FUZZ_SECONDS:-5}
 WORKERS=${QX_FUZZ_WORKERS:-1}
+# Inputs stay below 16 KiB and readers take stored lengths in 64 KiB pieces,
+# so a single allocation beyond this (in MiB) is a finding.
+MALLOC_LIMIT=64
 TARGETS="binary_records xml_records files xml_values strings"
 start=$(date +%s)
 
@@ -36,7 +39,7 @@ for t in $TARGETS; do
     # Inputs of findings kept as regression seeds.
     regressions=""
     if [ -d "fuzz/regressions/$t" ]; then regressions="fuzz/regressions/$t"; fi
-    options="-max_total_time=$SECONDS_EACH -timeout=10 -rss_limit_mb=2048"
+    options="-max_total_time=$SECONDS_EACH -timeout=10 -rss_limit_mb=2048 -malloc_limit_mb=$MALLOC_LIMIT"
     case $t in xml_records|files|xml_values) options="$options -dict=fuzz/xml.dict" ;; esac
     if [ "$WORKERS" -gt 1 ]; then options="$options -fork=$WORKERS"; fi
     # libFuzzer runs every seed before it starts mutating.
