@@ -73,6 +73,8 @@ void CheckWritesAndReadsBack(const R& rec) {
     QX_FUZZ_CHECK(WriteStreamFlavour(viaFile) == bytes);
 
     // Read over a copy, so that fields which are not stored keep their value.
+    // A NaN field makes a record unequal even to itself; the bytes compared
+    // above cover that case.
     R again(rec);
     QX_FUZZ_CHECK(ReadStreamFlavour(bytes, again));
     if (rec == rec) QX_FUZZ_CHECK(again == rec);
@@ -95,7 +97,8 @@ template <class R>
 void Seed(fuzz::Seeds& seeds, std::size_t selector) {
     for (const R& rec : fuzz::Samples<R>()) seeds.Add(selector, WriteStreamFlavour(rec));
     if constexpr (std::is_base_of_v<_OptQuestion, R> && std::is_base_of_v<_Histogram, R>) {
-        for (const std::string& path : fuzz::SourceFiles({".bin"})) seeds.Add(selector, fuzz::ReadWhole(path));
+        for (const std::string& path : fuzz::SourceFiles({".bin"}))
+            seeds.Add(selector, fuzz::ReadWhole(path));
     }
 }
 

@@ -1,7 +1,7 @@
 // The readers that take a path: QuestionList::Load in each of the five file
 // formats (first byte 0 to 4, the FileFormat table in order) and
-// ReadManifest (first byte 5). The rest of the input is written to this process's
-// temporary file, whose path the reader gets.
+// ReadManifest (first byte 5). The rest of the input is written to this
+// process's temporary file, whose path the reader gets.
 //
 // Load must return the number of questions the list then holds and report
 // no negative error line; the pages of a loaded list are rendered as well,
@@ -47,11 +47,10 @@ constexpr std::size_t kFormats = std::size(en::FileFormat);
 // format, the XML files for the manifest reader too.
 void Seed(fuzz::Seeds& seeds) {
     for (const std::string& path : fuzz::SourceFiles({""})) {
-        const bool xml = path.size() > 4 && path.compare(path.size() - 4, 4, ".xml") == 0;
-        if (path.size() > 4 && path.compare(path.size() - 4, 4, ".bin") == 0) continue;
+        if (fuzz::EndsWith(path, ".bin")) continue;
         const std::string bytes = fuzz::ReadWhole(path);
         for (std::size_t format = 0; format < kFormats; ++format) seeds.Add(format, bytes);
-        if (xml) seeds.Add(kFormats, bytes);
+        if (fuzz::EndsWith(path, ".xml")) seeds.Add(kFormats, bytes);
     }
 }
 

@@ -95,7 +95,7 @@ std::vector<std::string> SourceFiles(const std::vector<std::string>& suffixes) {
             if (!entry.is_regular_file()) continue;
             const std::string path = entry.path().string();
             for (const std::string& suffix : suffixes) {
-                if (path.size() >= suffix.size() && path.compare(path.size() - suffix.size(), suffix.size(), suffix) == 0) {
+                if (EndsWith(path, suffix)) {
                     files.push_back(path);
                     break;
                 }

@@ -81,6 +81,9 @@ void WriteSeedsIfAsked(void (*write)(Seeds&));
 // suffixes ("" takes every file), sorted by path.
 std::vector<std::string> SourceFiles(const std::vector<std::string>& suffixes);
 std::string ReadWhole(const std::string& path);
+inline bool EndsWith(const std::string& text, const std::string& suffix) {
+    return text.size() >= suffix.size() && text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
 // The distinct short pieces of the text files (split at markup, quotes,
 // commas and line ends): element content, attribute values, lines.
 std::vector<std::string> SourcePieces();

@@ -97,7 +97,8 @@ void Attributes(const XmlString& text) {
     QX_FUZZ_CHECK(XmlGetAttribute(set, std::string("v")) == text);
     const std::string narrow = XmlNarrow(text);
     int i = 7, expectedInt = 7;
-    const bool intFits = IntegerFits(narrow, std::numeric_limits<int>::min(), std::numeric_limits<int>::max(), expectedInt);
+    const bool intFits =
+        IntegerFits(narrow, std::numeric_limits<int>::min(), std::numeric_limits<int>::max(), expectedInt);
     QX_FUZZ_CHECK(XmlGetIntAttribute(set, "v", i) == intFits && i == expectedInt);
     unsigned u = 7, expectedUnsigned = 7;
     XmlParseValue(text, expectedUnsigned);
