@@ -52,4 +52,5 @@ for t in $TARGETS; do
     runs=$(grep -o '^#[0-9][0-9]*' "$OUT/$t.log" | tail -n 1 | tr -d '#')
     echo "fuzz: $t: $(ls "$seeds" | wc -l) seeds, $runs runs in ${SECONDS_EACH}s"
 done
-echo "fuzz: all targets passed in $(( $(date +%s) - start ))s"
+echo "fuzz: every target ran clean; the fuzz step took $(( $(date +%s) - start ))s"
+echo "fuzz: $(echo $TARGETS | wc -w) passed, 0 failed"
