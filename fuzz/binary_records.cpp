@@ -102,17 +102,13 @@ void Seed(fuzz::Seeds& seeds, std::size_t selector) {
     }
 }
 
-struct Entry {
-    void (*check)(const std::string& bytes);
-    void (*seed)(fuzz::Seeds& seeds, std::size_t selector);
-};
 template <class R>
-constexpr Entry For() {
+constexpr fuzz::Entry For() {
     return {Check<R>, Seed<R>};
 }
 
 // The first byte, modulo the table's size, picks the record.
-const Entry kReaders[] = {
+const fuzz::Entry kReaders[] = {
     For<_OptQuestionV0>(), For<_OptQuestionV1>(),   For<_OptQuestionV2>(),   For<_OptQuestionV3>(),
     For<_OptQuestion>(),   For<_AllowedResponse>(), For<_HistogramDataV0>(), For<_HistogramData>(),
     For<_Histogram>(),     For<_TransmissionV0>(),  For<_TransmissionV1>(),  For<_Transmission>(),
@@ -124,15 +120,4 @@ const Entry kReaders[] = {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    fuzz::WriteSeedsIfAsked([](fuzz::Seeds& seeds) {
-        for (std::size_t i = 0; i < std::size(kReaders); ++i) kReaders[i].seed(seeds, i);
-    });
-    return 0;
-}
-
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
-    fuzz::Selected input;
-    if (fuzz::Select(data, size, std::size(kReaders), input)) kReaders[input.index].check(input.rest);
-    return 0;
-}
+QX_FUZZ_SELECTOR_TARGET(kReaders)

@@ -127,4 +127,9 @@ std::vector<std::string> SourcePieces() {
     return std::vector<std::string>(pieces.begin(), pieces.end());
 }
 
+void SeedWithPieces(Seeds& seeds, std::size_t selector) {
+    static const std::vector<std::string> pieces = SourcePieces();
+    for (const std::string& piece : pieces) seeds.Add(selector, piece);
+}
+
 }  // namespace fuzz

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -88,4 +89,31 @@ inline bool EndsWith(const std::string& text, const std::string& suffix) {
 // commas and line ends): element content, attribute values, lines.
 std::vector<std::string> SourcePieces();
 
+// --- selector targets ------------------------------------------------------------
+
+// One entry of a target's table: what checks an input, and what adds the
+// entry's seeds under its selector byte.
+struct Entry {
+    void (*check)(const std::string& input);
+    void (*seed)(Seeds& seeds, std::size_t selector);
+};
+
+// Seeds an entry with the short pieces of the source tree's text files.
+void SeedWithPieces(Seeds& seeds, std::size_t selector);
+
 }  // namespace fuzz
+
+// The libFuzzer entry points of a target whose first input byte picks an
+// entry of `table` (an array of fuzz::Entry) for the bytes after it.
+#define QX_FUZZ_SELECTOR_TARGET(table)                                                          \
+    extern "C" int LLVMFuzzerInitialize(int*, char***) {                                        \
+        fuzz::WriteSeedsIfAsked([](fuzz::Seeds& seeds) {                                        \
+            for (std::size_t i = 0; i < std::size(table); ++i) table[i].seed(seeds, i);         \
+        });                                                                                     \
+        return 0;                                                                               \
+    }                                                                                           \
+    extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {              \
+        fuzz::Selected input;                                                                   \
+        if (fuzz::Select(data, size, std::size(table), input)) table[input.index].check(input.rest); \
+        return 0;                                                                               \
+    }

@@ -100,24 +100,14 @@ void Splitters(const std::string& input) {
     QX_FUZZ_CHECK(!(FileNameLess(a, b) && FileNameLess(b, a)));
 }
 
-using Routine = void (*)(const std::string&);
-const Routine kRoutines[] = {LeadingInt, LeadingDouble, CsvLine, Splitters};
-
 // Seeds: the short pieces of the source tree's text files under every entry.
-void Seed(fuzz::Seeds& seeds) {
-    for (const std::string& piece : fuzz::SourcePieces())
-        for (std::size_t i = 0; i < std::size(kRoutines); ++i) seeds.Add(i, piece);
-}
+const fuzz::Entry kRoutines[] = {
+    {LeadingInt, fuzz::SeedWithPieces},
+    {LeadingDouble, fuzz::SeedWithPieces},
+    {CsvLine, fuzz::SeedWithPieces},
+    {Splitters, fuzz::SeedWithPieces},
+};
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    fuzz::WriteSeedsIfAsked(Seed);
-    return 0;
-}
-
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
-    fuzz::Selected input;
-    if (fuzz::Select(data, size, std::size(kRoutines), input)) kRoutines[input.index](input.rest);
-    return 0;
-}
+QX_FUZZ_SELECTOR_TARGET(kRoutines)

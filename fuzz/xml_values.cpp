@@ -125,27 +125,15 @@ void Widened(const std::string& bytes) {
 }
 
 // The value parsers and attribute readers take the bytes as characters 0
-// to 255; Narrowing takes them as UTF-16LE.
-using Parser = void (*)(const std::string&);
-const Parser kParsers[] = {Widened<Parse<int>>,    Widened<Parse<long>>, Widened<Parse<unsigned int>>,
-                           Widened<Parse<float>>,  Widened<Parse<double>>, Widened<Parse<bool>>,
-                           Widened<Attributes>,    Narrowing};
-
-// Seeds: the short pieces of the source tree's text files under every entry.
-void Seed(fuzz::Seeds& seeds) {
-    for (const std::string& piece : fuzz::SourcePieces())
-        for (std::size_t i = 0; i < std::size(kParsers); ++i) seeds.Add(i, piece);
-}
+// to 255; Narrowing takes them as UTF-16LE. Seeds: the short pieces of the
+// source tree's text files under every entry.
+const fuzz::Entry kParsers[] = {
+    {Widened<Parse<int>>, fuzz::SeedWithPieces},   {Widened<Parse<long>>, fuzz::SeedWithPieces},
+    {Widened<Parse<unsigned int>>, fuzz::SeedWithPieces}, {Widened<Parse<float>>, fuzz::SeedWithPieces},
+    {Widened<Parse<double>>, fuzz::SeedWithPieces}, {Widened<Parse<bool>>, fuzz::SeedWithPieces},
+    {Widened<Attributes>, fuzz::SeedWithPieces},   {Narrowing, fuzz::SeedWithPieces},
+};
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    fuzz::WriteSeedsIfAsked(Seed);
-    return 0;
-}
-
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
-    fuzz::Selected input;
-    if (fuzz::Select(data, size, std::size(kParsers), input)) kParsers[input.index](input.rest);
-    return 0;
-}
+QX_FUZZ_SELECTOR_TARGET(kParsers)
