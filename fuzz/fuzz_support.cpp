@@ -5,10 +5,13 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <set>
+
+#include "strutil.h"
 
 namespace fuzz {
 
@@ -125,6 +128,14 @@ std::vector<std::string> SourcePieces() {
         }
     }
     return std::vector<std::string>(pieces.begin(), pieces.end());
+}
+
+std::string DecimalCharacters(const std::string& text) {
+    std::size_t end = 0;
+    while (end < text.size() && text[end] != '\0' &&
+           (strutil::IsSpace(text[end]) || std::strchr("+-.0123456789eE", text[end])))
+        ++end;
+    return text.substr(0, end);
 }
 
 void SeedWithPieces(Seeds& seeds, std::size_t selector) {

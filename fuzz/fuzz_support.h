@@ -89,6 +89,10 @@ inline bool EndsWith(const std::string& text, const std::string& suffix) {
 // commas and line ends): element content, attribute values, lines.
 std::vector<std::string> SourcePieces();
 
+// The text up to its first character that cannot be part of a decimal
+// number, so that the C library's scanners see no hex form, "inf" or "nan".
+std::string DecimalCharacters(const std::string& text);
+
 // --- selector targets ------------------------------------------------------------
 
 // One entry of a target's table: what checks an input, and what adds the

@@ -20,16 +20,6 @@
 
 namespace {
 
-// The text up to its first character that cannot be part of a decimal
-// number, so that the C library sees no hex form, "inf" or "nan".
-std::string DecimalCharacters(const std::string& text) {
-    std::size_t end = 0;
-    while (end < text.size() && text[end] != '\0' &&
-           (strutil::IsSpace(text[end]) || std::strchr("+-.0123456789eE", text[end])))
-        ++end;
-    return text.substr(0, end);
-}
-
 void LeadingInt(const std::string& text) {
     std::size_t used = 99;
     const int32_t value = strutil::ParseLeadingInt(text, &used);
@@ -46,7 +36,7 @@ void LeadingInt(const std::string& text) {
 void LeadingDouble(const std::string& text) {
     std::size_t used = 99;
     const double value = strutil::ParseLeadingDouble(text, &used);
-    const std::string c = DecimalCharacters(text);
+    const std::string c = fuzz::DecimalCharacters(text);
     char* end = nullptr;
     const double expected = std::strtod(c.c_str(), &end);
     QX_FUZZ_CHECK(std::memcmp(&value, &expected, sizeof value) == 0);

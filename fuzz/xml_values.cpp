@@ -22,21 +22,11 @@
 
 namespace {
 
-// The narrowed text up to its first character that cannot be part of a
-// decimal number.
-std::string DecimalCharacters(const std::string& text) {
-    std::size_t end = 0;
-    while (end < text.size() && text[end] != '\0' &&
-           (strutil::IsSpace(text[end]) || std::strchr("+-.0123456789eE", text[end])))
-        ++end;
-    return text.substr(0, end);
-}
-
 // What the C library makes of the text: whether it read a number that fits
 // [min, max], and its value.
 template <class T>
 bool IntegerFits(const std::string& text, long long min, long long max, T& value) {
-    const std::string c = DecimalCharacters(text);
+    const std::string c = fuzz::DecimalCharacters(text);
     char* end = nullptr;
     errno = 0;
     const long long v = std::strtoll(c.c_str(), &end, 10);
@@ -47,7 +37,7 @@ bool IntegerFits(const std::string& text, long long min, long long max, T& value
 
 template <class T>
 bool FloatingFits(const std::string& text, T& value) {
-    const std::string c = DecimalCharacters(text);
+    const std::string c = fuzz::DecimalCharacters(text);
     char* end = nullptr;
     errno = 0;
     T v;
