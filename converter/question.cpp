@@ -1,5 +1,6 @@
 #include "question.h"
 
+#include <iterator>
 #include <limits>
 #include <type_traits>
 #include <utility>
@@ -228,17 +229,22 @@ void Question::AddChoice(AnswerChoice choice) {
 }
 
 void Question::RegisterChoices() {
-    // Default choices for a question without its own. A multiple-choice
-    // question is registered under ten numbered responses but shows none.
-    bool temporaryChoices = false;
+    // Default choices for a question without its own.
     if (choices.empty()) {
         KeyTextList defaults{nullptr, nullptr};
         switch (answer.GetType()) {
-            case QT_MULTIPLE_CHOICE:
+            case QT_MULTIPLE_CHOICE: {
+                // Registered under ten numbered responses, as ten blank
+                // choices would be, but shown with none: the responses go to
+                // the answer key without becoming choices.
                 SetResponseType("NUMBERS");
-                defaults = ListOf(kNumericDefaults);
-                temporaryChoices = true;
-                break;
+                const AnswerChoice blank;
+                answer.BuildDefaultResponses(std::size(kNumericDefaults));
+                for (const KeyText& d : kNumericDefaults)
+                    answer.AddAnswer(d.key, ak::NarrowToFloat(blank.GetPoints()), blank.IsCorrect(),
+                                     blank.GetTolerance());
+                return;
+            }
             case QT_TRUE_FALSE: defaults = ListOf(kTrueFalseDefaults); break;
             case QT_YES_NO_ABSTAIN: defaults = ListOf(kYesNoAbstainDefaults); break;
             default: break;
@@ -253,7 +259,6 @@ void Question::RegisterChoices() {
         answer.AddAnswer(ToResponseKey(entry.first), ak::NarrowToFloat(choice.GetPoints()),
                          choice.IsCorrect(), choice.GetTolerance());
     }
-    if (temporaryChoices) choices.clear();
 }
 
 void Question::BuildPages(std::string* questionPage, std::string& solutionPage) const {

@@ -279,6 +279,13 @@ TEST(QuestionRegistration, DefaultChoicesByType) {
     EXPECT_EQ(Keys(mc.answer.Points),
               (std::vector<std::string>{"0", "1", "2", "3", "4", "5", "6", "7", "8", "9"}));
     for (const auto& e : mc.answer.CorrectFlags) EXPECT_FALSE(e.second) << e.first;
+    // The answer key is the one that ten blank numbered choices give.
+    Question numbered;
+    numbered.SetResponseType("NUMBERS");
+    for (const char* key : {"1", "2", "3", "4", "5", "6", "7", "8", "9", "0"})
+        numbered.AddChoice(AnswerChoice(key, key, "", "", "", "", ""));
+    numbered.RenderHtml();
+    EXPECT_TRUE(numbered.answer == mc.answer);
 
     // True/false and yes/no/abstain get visible default choices.
     struct Case {
