@@ -149,7 +149,7 @@ struct Style {};         // XML: the form's output-style key text
     static void BinaryFields(Self& self, Ar& ar) {                                               \
         ::ak::StoreForm(self, ar);                                                               \
     }                                                                                            \
-    QX_BINARY_FORM()
+    QX_BINARY_FORM_OVERRIDE()
 
 // An older form: QX_ANSWER_FIELDS with default construction, copy (default
 // construction followed by assignment) and destruction.

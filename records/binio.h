@@ -539,16 +539,19 @@ std::ostream& WriteRecord(const R& rec, std::ostream& stream) {
 
 // Declares a record's four binary members on top of its BinaryFields, in the
 // conventional order ReadFile, ReadStream, WriteFile, WriteStream. Pass
-// `virtual` for the root of a polymorphic family, nothing otherwise (a
-// derived class's members then override the root's).
-#define QX_BINARY_FORM(VIRTUAL)                                                        \
-    VIRTUAL bool ReadFile(FILE* file) { return ::bin::ReadRecord(*this, file); }       \
-    VIRTUAL std::istream& ReadStream(std::istream& stream) {                          \
-        return ::bin::ReadRecord(*this, stream);                                      \
-    }                                                                                 \
-    VIRTUAL bool WriteFile(FILE* file) const { return ::bin::WriteRecord(*this, file); } \
-    VIRTUAL std::ostream& WriteStream(std::ostream& stream) const {                   \
-        return ::bin::WriteRecord(*this, stream);                                     \
+// `virtual` for the root of a polymorphic family, nothing otherwise; a form
+// that derives from such a root and marks other members `override` declares
+// them with QX_BINARY_FORM_OVERRIDE().
+#define QX_BINARY_FORM(VIRTUAL) QX_BINARY_FORM_(VIRTUAL, )
+#define QX_BINARY_FORM_OVERRIDE() QX_BINARY_FORM_(, override)
+#define QX_BINARY_FORM_(VIRTUAL, OVERRIDE)                                                      \
+    VIRTUAL bool ReadFile(FILE* file) OVERRIDE { return ::bin::ReadRecord(*this, file); }       \
+    VIRTUAL std::istream& ReadStream(std::istream& stream) OVERRIDE {                          \
+        return ::bin::ReadRecord(*this, stream);                                               \
+    }                                                                                          \
+    VIRTUAL bool WriteFile(FILE* file) const OVERRIDE { return ::bin::WriteRecord(*this, file); } \
+    VIRTUAL std::ostream& WriteStream(std::ostream& stream) const OVERRIDE {                   \
+        return ::bin::WriteRecord(*this, stream);                                              \
     }
 
 // The same four members declared only, for a record whose older form is

@@ -1,9 +1,10 @@
 #!/bin/sh
 # Builds the libFuzzer targets under fuzz/ with clang (QX_FUZZ=ON) in a build
-# directory of their own and runs each one briefly: over its whole seed
-# corpus (made from tests/data/ and examples/), then on with mutations for a
-# few seconds. A crash, a sanitizer report, a failed property, a hang or a run out of
-# memory makes the script fail. See fuzz/README.md for long campaigns.
+# directory of their own and runs the targets side by side, each briefly:
+# over its whole seed corpus (made from tests/data/ and examples/), then on
+# with mutations for a few seconds. A crash, a sanitizer report, a failed
+# property, a hang or a run out of memory makes the script fail. See
+# fuzz/README.md for long campaigns.
 #   QX_FUZZ_BUILD_DIR  build directory (build-fuzz)
 #   QX_FUZZ_SECONDS    length of each bounded run in seconds (5)
 #   QX_FUZZ_WORKERS    fuzzing processes per target (1; more runs libFuzzer's
@@ -20,7 +21,9 @@ MALLOC_LIMIT=64
 TARGETS="binary_records xml_records files xml_values strings"
 start=$(date +%s)
 
-CC=clang CXX=clang++ cmake -S . -B "$BUILD" -DQX_FUZZ=ON -DQX_TESTS=OFF \
+# Ninja starts a library's objects without waiting for the libraries below it
+# to link, which halves this build's time.
+CC=clang CXX=clang++ cmake -G Ninja -S . -B "$BUILD" -DQX_FUZZ=ON -DQX_TESTS=OFF \
     -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$BUILD" --target fuzz -j "$(nproc)" >/dev/null
 
@@ -31,7 +34,8 @@ OUT="$BUILD/fuzz-runs"
 rm -rf "$OUT/seeds" "$OUT/artifacts"
 mkdir -p "$OUT/artifacts"
 
-for t in $TARGETS; do
+run_target() {
+    t=$1
     seeds="$OUT/seeds/$t"
     corpus="$OUT/corpus/$t"
     mkdir -p "$corpus"
@@ -43,14 +47,32 @@ for t in $TARGETS; do
     case $t in xml_records|files|xml_values) options="$options -dict=fuzz/xml.dict" ;; esac
     if [ "$WORKERS" -gt 1 ]; then options="$options -fork=$WORKERS"; fi
     # libFuzzer runs every seed before it starts mutating.
-    if ! "$BUILD/fuzz/fuzz_$t" $options -artifact_prefix="$OUT/artifacts/$t-" \
-        "$corpus" "$seeds" $regressions >"$OUT/$t.log" 2>&1; then
+    "$BUILD/fuzz/fuzz_$t" $options -artifact_prefix="$OUT/artifacts/$t-" \
+        "$corpus" "$seeds" $regressions >"$OUT/$t.log" 2>&1
+}
+
+pids=""
+for t in $TARGETS; do
+    run_target "$t" &
+    pids="$pids $!"
+done
+# Each target's result, in the order of TARGETS.
+set -- $pids
+failed=0
+for t in $TARGETS; do
+    if wait "$1"; then
+        runs=$(grep -o '^#[0-9][0-9]*' "$OUT/$t.log" | tail -n 1 | tr -d '#')
+        echo "fuzz: $t: $(ls "$OUT/seeds/$t" | wc -l) seeds, $runs runs in ${SECONDS_EACH}s"
+    else
         tail -n 60 "$OUT/$t.log"
         echo "fuzz: $t failed; its input is kept under $OUT/artifacts/ (log: $OUT/$t.log)"
-        exit 1
+        failed=$((failed + 1))
     fi
-    runs=$(grep -o '^#[0-9][0-9]*' "$OUT/$t.log" | tail -n 1 | tr -d '#')
-    echo "fuzz: $t: $(ls "$seeds" | wc -l) seeds, $runs runs in ${SECONDS_EACH}s"
+    shift
 done
+if [ "$failed" -gt 0 ]; then
+    echo "fuzz: $(( $(echo $TARGETS | wc -w) - failed )) passed, $failed failed"
+    exit 1
+fi
 echo "fuzz: every target ran clean; the fuzz step took $(( $(date +%s) - start ))s"
 echo "fuzz: $(echo $TARGETS | wc -w) passed, 0 failed"

@@ -1,9 +1,9 @@
 #!/bin/sh
 # Installs the Debian packages the build needs, only those that are missing.
 # clang and its libFuzzer runtime (libclang-rt-dev, which pulls the runtime
-# of Debian's default clang) build the fuzz targets.
+# of Debian's default clang) build the fuzz targets, with ninja-build.
 set -eu
-PKGS="build-essential cmake pkg-config libgtest-dev libwxgtk3.2-dev libboost-regex-dev libxml2-dev libxml2-utils time clang libclang-rt-dev"
+PKGS="build-essential cmake pkg-config libgtest-dev libwxgtk3.2-dev libboost-regex-dev libxml2-dev libxml2-utils time clang libclang-rt-dev ninja-build"
 missing=""
 for p in $PKGS; do
     if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
