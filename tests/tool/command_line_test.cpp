@@ -11,9 +11,8 @@
 
 namespace {
 
-using tooltest::ToolRun;
-using tooltest::RunTool;
-using tooltest::ScratchDir;
+// The runner, scratch folders and golden pages every end-to-end test uses.
+using namespace tooltest;
 
 const char* const kNoMatch = "Input File Error: No input Q-ARN .xml files found.\nExiting.\n";
 

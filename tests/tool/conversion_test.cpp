@@ -14,13 +14,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-using tooltest::Golden;
-using tooltest::ListFiles;
-using tooltest::OneQuestionPage;
-using tooltest::ReadWhole;
-using tooltest::RunTool;
-using tooltest::ScratchDir;
-using tooltest::ToolRun;
+// The runner, scratch folders and golden pages every end-to-end test uses.
+using namespace tooltest;
 
 std::vector<std::string> With(std::vector<std::string> names, const std::vector<std::string>& more) {
     names.insert(names.end(), more.begin(), more.end());

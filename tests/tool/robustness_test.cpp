@@ -24,15 +24,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-using tooltest::Golden;
-using tooltest::ListFiles;
-using tooltest::OneQuestionPage;
-using tooltest::ReadWhole;
-using tooltest::RunSetup;
-using tooltest::RunTool;
-using tooltest::RunToolWith;
-using tooltest::ScratchDir;
-using tooltest::ToolRun;
+// The runner, scratch folders and golden pages every end-to-end test uses.
+using namespace tooltest;
 
 void WriteFile(const fs::path& file, const std::string& text) { std::ofstream(file, std::ios::binary) << text; }
 
