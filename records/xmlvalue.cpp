@@ -90,9 +90,11 @@ std::string FormatFloating(double value) {
     return text;
 }
 
+// '&', '<' and ']' as references so no markup or CDATA end can form; a
+// carriage return too, because a parser reads a literal one as a line feed.
 void WriteEscaped(XmlOutputStream& out, const XmlString& value) {
     for (XmlChar c : value) {
-        if (c == u'&' || c == u'<' || c == u']')
+        if (c == u'&' || c == u'<' || c == u']' || c == u'\r')
             XmlPutCharRef(out, c);
         else
             XmlPutChar(out, c);

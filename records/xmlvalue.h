@@ -28,8 +28,10 @@ void XmlOpenElement(XmlOutputStream& out, const std::string& name, const XmlAttr
 void XmlCloseElement(XmlOutputStream& out);
 void XmlCloseElement(XmlOutputStream& out, const std::string& name, const std::string& prefix = std::string());
 
-// Element content: every character as it is, except '&', '<' and ']', which
-// are written as the references "&#38;", "&#60;" and "&#93;".
+// Element content: every character as it is, except '&', '<', ']' and the
+// carriage return, which are written as the references "&#38;", "&#60;",
+// "&#93;" and "&#13;" (a literal carriage return would be read back as a
+// line feed).
 void XmlWriteValue(XmlOutputStream& out, const XmlString& value);
 void XmlWriteValue(XmlOutputStream& out, const std::string& value);  // bytes widened
 void XmlWriteValue(XmlOutputStream& out, const char* value);

@@ -48,6 +48,9 @@ TEST(XmlValue, ContentEscaping) {
     EXPECT_EQ(Written("lit"), "lit");
     // A control character XML cannot hold becomes a space.
     EXPECT_EQ(Written(std::string("a\x01z")), "a z");
+    // A parser reads a carriage return in content as a line feed: it goes as
+    // a reference. Line feeds and tabs are read as they are.
+    EXPECT_EQ(Written(std::string("a\r\nb\tc")), "a&#13;\nb\tc");
 }
 
 template <class T>
@@ -283,6 +286,14 @@ TEST(XmlRecordForm, WritesChildrenInOrderAndReadsThemBack) {
     EXPECT_EQ(back.Points, r.Points);
     EXPECT_EQ(back.Gains, r.Gains);
     EXPECT_EQ(back.Attr, "x\"y");
+}
+
+TEST(XmlRecordForm, LineBreaksSurviveTheRoundTrip) {
+    for (const char* label : {"a\r\nb", "a\rb", "a\nb", "\r", "\t\r\n\r\n"}) {
+        Rec r;
+        r.Label = label;
+        EXPECT_EQ(Read(Write(r)).Label, label) << Write(r);
+    }
 }
 
 TEST(XmlRecordForm, ReadingLoopRules) {
