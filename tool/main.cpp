@@ -80,12 +80,18 @@ std::string PageNameFor(const std::string& input) {
 
 // Writes the questions of one list into its page as the walk completes them:
 // each question's solution page goes into the page's temporary file at once,
-// and the question's storage is reused for the next one.
+// and the question's storage is reused for the next one. The page is opened
+// at the first question, so a file that yields none touches no folder.
 class PageWriter : public QuestionReceiver {
 public:
-    explicit PageWriter(PageFile& page) : page_(page) { page_.Write(kPageHead); }
+    explicit PageWriter(PageFile& page) : page_(page) {}
 
     void Take(Question& question) override {
+        if (!started_) {
+            started_ = true;
+            opened_ = page_.Open();
+            page_.Write(kPageHead);
+        }
         question.RenderSolutionHtml();
         ++count_;
         block_ = "<b>Question ";
@@ -98,16 +104,20 @@ public:
     // The list starts over: the questions written so far are dropped.
     void Emptied() override {
         count_ = 0;
-        page_.Truncate(kPageHead.size());
+        if (started_) page_.Truncate(kPageHead.size());
     }
     // Ends the page.
     void Finish() { page_.Write("</body></html>\n"); }
 
     unsigned count() const { return count_; }
+    // Whether the page could be opened; known once a question was taken.
+    bool opened() const { return opened_; }
 
 private:
     static constexpr std::string_view kPageHead = "<html><body>\n";
     PageFile& page_;
+    bool started_ = false;
+    bool opened_ = false;
     unsigned count_ = 0;
     std::string block_;
 };
@@ -141,7 +151,6 @@ void PrintQuestionNumbers(unsigned count) {
 bool ConvertFile(const std::string& input, const dirsearch::Matches& matches) {
     const std::string page = outputName.empty() ? PageNameFor(input) : outputName;
     PageFile file(page);
-    const bool opened = file.Open();
     PageWriter writer(file);
     QuestionList list;
     const LoadProblem problem = QuestionList::WalkFile(input, list, writer);
@@ -179,7 +188,7 @@ bool ConvertFile(const std::string& input, const dirsearch::Matches& matches) {
         std::cerr << "Output File Error: cannot open " << page << " for writing" << Reason(error) << std::endl;
         return false;
     };
-    if (!opened) {
+    if (!writer.opened()) {
         PrintPageName(page);
         return cannotOpen(file.error().code);
     }
