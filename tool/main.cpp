@@ -10,6 +10,7 @@
 #include <wx/init.h>
 #include <wx/string.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -22,6 +23,7 @@
 
 #include "dirsearch.h"
 #include "pagefile.h"
+#include "signalguard.h"
 #include "questionlist.h"
 
 std::string inputPattern = "*.xml";
@@ -125,9 +127,41 @@ private:
 // The system's reason for an error number, as a sentence's end.
 std::string Reason(int error) { return std::string(": ") + std::strerror(error) + "."; }
 
+// Standard output. Every write to it goes through Print or EndLine, which
+// keep the reason of the first one that failed (a full disk, a file-size
+// limit) for the end of the run; the conversions go on meanwhile.
+int consoleError = 0;
+
+void NoteConsoleFailure() {
+    if (consoleError == 0 && !std::cout) consoleError = errno != 0 ? errno : EIO;
+}
+
+void Print(std::string_view text) {
+    std::cout << text;
+    NoteConsoleFailure();
+}
+
+void EndLine() {
+    std::cout << std::endl;
+    NoteConsoleFailure();
+}
+
+// Whether everything written to standard output got there; says why not on
+// standard error otherwise.
+bool ConsoleWritten() {
+    std::cout.flush();
+    NoteConsoleFailure();
+    if (consoleError == 0) return true;
+    std::cerr << "Output Error: writing standard output failed" << Reason(consoleError) << std::endl;
+    return false;
+}
+
 // The console line of a written page: its name and a blank, then "[k]" for
 // each of its `count` questions.
-void PrintPageName(const std::string& page) { std::cout << page << " "; }
+void PrintPageName(const std::string& page) {
+    Print(page);
+    Print(" ");
+}
 
 void PrintQuestionNumbers(unsigned count) {
     std::string numbers;
@@ -136,11 +170,12 @@ void PrintQuestionNumbers(unsigned count) {
         numbers += std::to_string(k);
         numbers += ']';
         if (numbers.size() >= 64 * 1024) {
-            std::cout << numbers;
+            Print(numbers);
             numbers.clear();
         }
     }
-    std::cout << numbers << std::endl;
+    Print(numbers);
+    EndLine();
 }
 
 // Converts one input file. Returns false when something about it went wrong
@@ -178,19 +213,24 @@ bool ConvertFile(const std::string& input, const dirsearch::Matches& matches) {
     // (A name that did not exist when the page was opened is no input.)
     if (file.existed() && matches.Holds(page)) {
         PrintPageName(page);
-        std::cout << std::endl;
+        EndLine();
         std::cerr << "Output File Error: " << page << " is one of the input files; it was not written." << std::endl;
         return false;
     }
     // The console line of a page that cannot be opened ends after its name.
-    auto cannotOpen = [&page](int error) {
-        std::cout << std::endl;
-        std::cerr << "Output File Error: cannot open " << page << " for writing" << Reason(error) << std::endl;
+    auto cannotOpen = [&page](const PageFile::Error& error) {
+        EndLine();
+        if (error.step == PageFile::Step::Temporary)
+            std::cerr << "Output File Error: cannot make a temporary file for " << page << " in "
+                      << PageFile::TemporaryFolder() << Reason(error.code) << std::endl;
+        else
+            std::cerr << "Output File Error: cannot open " << page << " for writing" << Reason(error.code)
+                      << std::endl;
         return false;
     };
     if (!writer.opened()) {
         PrintPageName(page);
-        return cannotOpen(file.error().code);
+        return cannotOpen(file.error());
     }
     writer.Finish();
     // A page written through to a device or pipe (-o /dev/stdout) follows
@@ -199,7 +239,8 @@ bool ConvertFile(const std::string& input, const dirsearch::Matches& matches) {
     // away cannot stop it half-written.
     if (file.writesThrough()) {
         PrintPageName(page);
-        std::cout << std::flush;
+        std::cout.flush();
+        NoteConsoleFailure();
     }
     const bool committed = file.Commit();
     if (!file.writesThrough()) PrintPageName(page);
@@ -207,7 +248,7 @@ bool ConvertFile(const std::string& input, const dirsearch::Matches& matches) {
         PrintQuestionNumbers(count);
         return ok;
     }
-    if (file.error().step == PageFile::Step::Open) return cannotOpen(file.error().code);
+    if (file.error().step == PageFile::Step::Open) return cannotOpen(file.error());
     PrintQuestionNumbers(count);
     std::cerr << "Output File Error: writing " << page << " failed" << Reason(file.error().code) << std::endl;
     return false;
@@ -240,10 +281,13 @@ std::string CopyrightText() {
 }
 
 void PrintUnlessQuiet(std::string text) {
-    if (!quiet) std::cout << text;
+    if (!quiet) Print(text);
 }
 
 int main(int argc, char** argv) {
+    // Before anything is written: a signal removes a page's temporary file,
+    // and a file-size limit fails a write instead of ending the program.
+    signalguard::Install();
     std::vector<std::wstring> wideArgs;
     for (int i = 0; i < argc; ++i) wideArgs.push_back(Latin1Widen(argv[i]));
     std::vector<wxChar*> wideArgv;
@@ -280,7 +324,8 @@ int main(int argc, char** argv) {
 
     const dirsearch::Matches matches = dirsearch::FindFiles(inputPattern);
     if (matches.names.empty()) {
-        std::cout << "Input File Error: No input Q-ARN .xml files found.\nExiting.\n" << std::flush;
+        Print("Input File Error: No input Q-ARN .xml files found.\nExiting.\n");
+        ConsoleWritten();
         std::exit(1);
     }
 
@@ -289,6 +334,7 @@ int main(int argc, char** argv) {
         if (!ConvertFileGuarded(input, matches)) allWell = false;
     }
 
+    if (!ConsoleWritten()) allWell = false;
     wxUninitialize();
     return allWell ? 0 : 1;
 }

@@ -27,13 +27,6 @@ namespace {
 // The runner, scratch folders and golden pages every end-to-end test uses.
 using namespace tooltest;
 
-void WriteFile(const fs::path& file, const std::string& text) { std::ofstream(file, std::ios::binary) << text; }
-
-// An own-format list holding one question with the given body.
-std::string OneQuestionList(const std::string& body) {
-    return "<QUESTIONLIST><QUESTION><BODY>" + body + "</BODY></QUESTION></QUESTIONLIST>";
-}
-
 // The page the library writes for the list in `file`, as the program must.
 std::string LibraryPage(const fs::path& file) {
     QuestionList list;
@@ -103,9 +96,10 @@ TEST(PageReplacement, AFailedWriteKeepsTheEarlierPage) {
     dir.CopyFixture("layouts");
     WriteFile(dir.path() / "all.html", "an older page");
     // Files may not grow past 1000 bytes: the page cannot be written whole.
+    // The limit's signal keeps its default action, which would end the
+    // program: the write must fail instead.
     RunSetup limited;
     limited.inChild = [] {
-        signal(SIGXFSZ, SIG_IGN);
         const struct rlimit limit = {1000, 1000};
         setrlimit(RLIMIT_FSIZE, &limit);
     };

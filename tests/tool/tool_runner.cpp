@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <grp.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -32,13 +34,40 @@ void ScratchDir::CopyFixture(const std::string& name) const {
     fs::copy(fs::path(QX_TEST_DATA) / "tool" / name, path_, fs::copy_options::recursive);
 }
 
+namespace {
+
+// A copy of the executable in a folder that every user may enter, made on
+// first use and removed when the tests end.
+const std::string& ToolForEveryUser() {
+    static struct Copy {
+        ScratchDir dir;
+        std::string path;
+        Copy() {
+            fs::permissions(dir.path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                            fs::perms::others_read | fs::perms::others_exec);
+            path = (dir.path() / "qxmltohtml").string();
+            fs::copy_file(QX_TOOL_PATH, path);
+            fs::permissions(path, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                      fs::perms::others_read | fs::perms::others_exec);
+        }
+    } copy;
+    return copy.path;
+}
+
+bool BecomeUser(const User& user) {
+    return setgroups(user.groups.size(), user.groups.data()) == 0 && setresgid(user.gid, user.gid, user.gid) == 0 &&
+           setresuid(user.uid, user.uid, user.uid) == 0;
+}
+
+}  // namespace
+
 ToolRun RunTool(const fs::path& dir, const std::vector<std::string>& args) { return RunToolWith(dir, args, RunSetup()); }
 
 ToolRun RunToolWith(const fs::path& dir, const std::vector<std::string>& args, const RunSetup& setup) {
     const fs::path outFile = dir.parent_path() / (dir.filename().string() + ".stdout");
     const fs::path errFile = dir.parent_path() / (dir.filename().string() + ".stderr");
     std::vector<std::string> argStore;
-    argStore.push_back(QX_TOOL_PATH);
+    argStore.push_back(setup.user ? ToolForEveryUser() : std::string(QX_TOOL_PATH));
     argStore.insert(argStore.end(), args.begin(), args.end());
     std::vector<char*> argv;
     for (std::string& arg : argStore) argv.push_back(&arg[0]);
@@ -62,6 +91,7 @@ ToolRun RunToolWith(const fs::path& dir, const std::vector<std::string>& args, c
         dup2(out, 1);
         dup2(err, 2);
         if (setup.inChild) setup.inChild();
+        if (setup.user && !BecomeUser(*setup.user)) _exit(126);
         execv(argv[0], argv.data());
         _exit(127);
     }
@@ -92,6 +122,12 @@ std::string ReadWhole(const fs::path& file) {
     std::ostringstream text;
     text << in.rdbuf();
     return text.str();
+}
+
+void WriteFile(const fs::path& file, const std::string& text) { std::ofstream(file, std::ios::binary) << text; }
+
+std::string OneQuestionList(const std::string& body) {
+    return "<QUESTIONLIST><QUESTION><BODY>" + body + "</BODY></QUESTION></QUESTIONLIST>";
 }
 
 std::vector<std::string> ListFiles(const fs::path& dir) {

@@ -2,8 +2,11 @@
 // it printed and the files it left behind.
 #pragma once
 
+#include <sys/types.h>
+
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -34,6 +37,14 @@ private:
 // Runs the executable with `args` in the working directory `dir`.
 ToolRun RunTool(const std::filesystem::path& dir, const std::vector<std::string>& args);
 
+// A user the executable runs as: ids of no real user, switched to after
+// everything else is set up (only root can switch).
+struct User {
+    uid_t uid;
+    gid_t gid;
+    std::vector<gid_t> groups;
+};
+
 // How RunToolWith starts the executable.
 struct RunSetup {
     // Standard output is a pipe read by the caller, not a file.
@@ -41,12 +52,20 @@ struct RunSetup {
     // Standard output is a pipe whose reading end is already closed, so the
     // first write to it raises SIGPIPE.
     bool outputToClosedPipe = false;
-    // Runs in the child before the executable starts (limits, signals).
+    // Runs in the child before the executable starts (limits, signals,
+    // redirections, environment), still with the test's own rights.
     std::function<void()> inChild;
+    // Runs the executable as this user: a copy of it that every user may
+    // run, so the test's build folder needs no opening up.
+    std::optional<User> user;
 };
 ToolRun RunToolWith(const std::filesystem::path& dir, const std::vector<std::string>& args, const RunSetup& setup);
 
 std::string ReadWhole(const std::filesystem::path& file);
+void WriteFile(const std::filesystem::path& file, const std::string& text);
+
+// An own-format list holding one question with the given body.
+std::string OneQuestionList(const std::string& body);
 
 // The file names (relative, '/'-separated, sorted) of every regular file under `dir`.
 std::vector<std::string> ListFiles(const std::filesystem::path& dir);

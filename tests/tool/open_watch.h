@@ -1,0 +1,50 @@
+// Watches the files opened in one folder, each at the moment of its opening:
+// the opener waits (a fanotify permission event) until the watch has taken
+// the file's status and run its callback, so what a second user could have
+// opened in that moment is seen without any race. Needs root; available()
+// says whether the system allowed the watch.
+#pragma once
+
+#include <sys/stat.h>
+#include <sys/types.h>
+
+#include <atomic>
+#include <filesystem>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace tooltest {
+
+struct Opened {
+    std::string name;  // the file's name in the folder
+    pid_t pid;         // the process that opened it
+    struct stat info;  // its status when it was opened (for a new file: as made)
+};
+
+class OpenWatch {
+public:
+    // Runs `onOpen` for every opening before letting it go on.
+    explicit OpenWatch(const std::filesystem::path& folder, std::function<void(const Opened&)> onOpen = {});
+    ~OpenWatch();
+    OpenWatch(const OpenWatch&) = delete;
+    OpenWatch& operator=(const OpenWatch&) = delete;
+
+    bool available() const { return fd_ >= 0; }
+    // The openings seen so far.
+    std::vector<Opened> seen() const;
+
+private:
+    void Watch();
+
+    int fd_ = -1;
+    std::function<void(const Opened&)> onOpen_;
+    std::atomic<bool> stop_{false};
+    mutable std::mutex mutex_;
+    std::vector<Opened> seen_;
+    std::thread thread_;
+};
+
+}  // namespace tooltest
