@@ -11,7 +11,6 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <random>
 #include <utility>
 
@@ -67,7 +66,7 @@ int OpenResolved(const std::string& name, int flags, bool& throughProc) {
 }
 
 // Whether `path` names the file whose status is `info`.
-bool Names(const std::string& path, const struct stat& info) {
+bool NamesFile(const std::string& path, const struct stat& info) {
     struct stat there;
     return ::lstat(path.c_str(), &there) == 0 && there.st_dev == info.st_dev && there.st_ino == info.st_ino;
 }
@@ -80,7 +79,7 @@ bool PathOfOpenFile(int fd, const struct stat& info, std::string& path) {
     const ssize_t n = ::readlink(self.c_str(), resolved, sizeof resolved);
     if (n <= 0 || static_cast<std::size_t>(n) >= sizeof resolved) return false;
     path.assign(resolved, static_cast<std::size_t>(n));
-    return Names(path, info);
+    return NamesFile(path, info);
 }
 
 // The path of the regular file open as `fd` that the link `name` leads to,
@@ -92,7 +91,7 @@ bool PathBehindLink(const std::string& name, int fd, const struct stat& info, st
     if (real == nullptr) return false;
     path = real;
     std::free(real);
-    return Names(path, info);
+    return NamesFile(path, info);
 }
 
 // Creates a file that did not exist, its name `path` with the trailing

@@ -5,6 +5,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -110,6 +111,23 @@ TEST(PageReplacement, AFailedWriteKeepsTheEarlierPage) {
     EXPECT_EQ(ReadWhole(dir.path() / "all.html"), "an older page");
     EXPECT_EQ(ListFiles(dir.path()), (std::vector<std::string>{"all.html", "all.xml", "empty.xml", "page.xml",
                                                                "second.xml"}));
+
+    // A page that makes its file through a dangling link and does not fit
+    // there (a 4 KiB file system) leaves no file behind.
+    if (geteuid() != 0) return;
+    const fs::path small = dir.path() / "small";
+    fs::create_directory(small);
+    if (mount("tmpfs", small.c_str(), "tmpfs", 0, "size=4k") != 0) return;
+    struct Unmount {
+        const fs::path& at;
+        ~Unmount() { umount2(at.c_str(), MNT_DETACH); }
+    } unmount{small};
+    fs::create_symlink("small/made.html", dir.path() / "dangling.html");
+    const ToolRun full = RunTool(dir.path(), {"-q", "-i", "all.xml", "-o", "dangling.html"});
+    EXPECT_EQ(full.status, 1);
+    EXPECT_EQ(full.out, "dangling.html " + Numbers(13) + "\n");
+    EXPECT_EQ(full.err, "Output File Error: writing dangling.html failed: No space left on device.\n");
+    EXPECT_TRUE(fs::is_empty(small));
 }
 
 TEST(PageReplacement, AConsoleThatGoesAwayLeavesNoHalfPage) {
