@@ -363,8 +363,8 @@ TEST(PageReplacement, DescriptorsAndSignals) {
         EXPECT_EQ(run.status, 0);
         EXPECT_TRUE(fs::is_symlink(dir.path() / "out.html"));
         EXPECT_EQ(StatOf(log).st_ino, inode);
-        EXPECT_EQ(ListFiles(dir.path()), (std::vector<std::string>{"a.xml", "b.xml", "log"}));
         fs::remove(dir.path() / "out.html");
+        EXPECT_EQ(ListFiles(dir.path()), (std::vector<std::string>{"a.xml", "b.xml", "log"}));
     }
 
     // A page written through waits in $TMPDIR, not in a folder of its own.
