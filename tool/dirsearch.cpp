@@ -39,7 +39,9 @@ Matches FindFiles(const std::string& pattern) {
 
 bool Matches::Holds(const std::string& path) const {
     struct stat info;
-    return stat(path.c_str(), &info) == 0 && files.count(Identity(info)) != 0;
+    return stat(path.c_str(), &info) == 0 && Holds(info);
 }
+
+bool Matches::Holds(const struct stat& file) const { return files.count(Identity(file)) != 0; }
 
 }  // namespace dirsearch

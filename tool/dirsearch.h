@@ -1,6 +1,8 @@
 // Expansion of the input pattern into the list of files to convert.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <set>
 #include <string>
 #include <utility>
@@ -19,6 +21,8 @@ struct Matches {
 
     // True when `path` names an existing file that is one of the matches.
     bool Holds(const std::string& path) const;
+    // True when the file of status `file` is one of the matches.
+    bool Holds(const struct stat& file) const;
 };
 
 // The regular files matching `pattern` (shell wildcards '*', '?', '[...]';

@@ -210,8 +210,10 @@ bool ConvertFile(const std::string& input, const dirsearch::Matches& matches) {
     const unsigned count = writer.count();
     if (count == 0) return ok;
 
-    // (A name that did not exist when the page was opened is no input.)
-    if (file.existed() && matches.Holds(page)) {
+    // (A name that did not exist when the page was opened is no input; the
+    // regular file it led to was looked at then.)
+    const struct stat* earlier = file.earlierPage();
+    if (file.existed() && (earlier ? matches.Holds(*earlier) : matches.Holds(page))) {
         PrintPageName(page);
         EndLine();
         std::cerr << "Output File Error: " << page << " is one of the input files; it was not written." << std::endl;

@@ -204,10 +204,11 @@ bool PageFile::OpenExisting(const struct stat& link) {
     }
 
     // A regular page is replaced only by one who may write it. Non-blocking,
-    // should a named pipe have taken its place meanwhile.
+    // should a named pipe have taken its place meanwhile. A name that is no
+    // link was described by lstat already.
     earlier_ = OpenResolved(name_, O_WRONLY | O_NOCTTY | O_NONBLOCK, throughProc);
-    struct stat info;
-    if (earlier_ < 0 || ::fstat(earlier_, &info) != 0) {
+    struct stat info = link;
+    if (earlier_ < 0 || (S_ISLNK(link.st_mode) && ::fstat(earlier_, &info) != 0)) {
         Fail(Step::Open, errno);
         return false;
     }
@@ -215,6 +216,8 @@ bool PageFile::OpenExisting(const struct stat& link) {
         route_ = Route::Name;
         return MakeUnnamedTemporary();
     }
+    earlierPage_ = info;
+    earlierKnown_ = true;
     // A rename keeps the page only when the name was its only one and the
     // new file can carry everything the earlier one had.
     path_ = name_;

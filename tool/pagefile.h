@@ -36,6 +36,7 @@
 //   if (!page.Commit()) report(page.error());
 #pragma once
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <cstdint>
@@ -79,6 +80,9 @@ public:
     const std::string& name() const { return name_; }
     // Whether something existed under the name when it was opened.
     bool existed() const { return existed_; }
+    // The status of the regular file the name led to when it was opened, or
+    // nullptr when it led to none (or to something else).
+    const struct stat* earlierPage() const { return earlierKnown_ ? &earlierPage_ : nullptr; }
     // Whether the page goes out by writing to the name or to a descriptor
     // (a device, a pipe, /dev/stdout) rather than into a file of its own;
     // known once opened.
@@ -113,6 +117,8 @@ private:
     std::string path_;       // Rename: the file that takes the page (links followed)
     std::string temporary_;  // Rename: the temporary file's path
     bool existed_ = false;
+    bool earlierKnown_ = false;
+    struct stat earlierPage_ {};
     int fd_ = -1;            // the temporary file
     uint64_t flushed_ = 0;   // bytes already in the temporary file
     std::string buffer_;     // bytes not yet written to it

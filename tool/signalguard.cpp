@@ -1,7 +1,9 @@
 #include "signalguard.h"
 
+#include <signal.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <climits>
 #include <cstring>
 
@@ -14,6 +16,8 @@ constexpr int kFixedSignals[] = {SIGHUP, SIGINT,  SIGQUIT,   SIGPIPE, SIGALRM, S
 
 char guardedPath[PATH_MAX];
 volatile sig_atomic_t guarded = 0;
+volatile sig_atomic_t holding = 0;   // a Hold is alive
+volatile sig_atomic_t deferred = 0;  // the first signal that came meanwhile
 
 void RemoveGuardedAndDie(int signal) {
     if (guarded) ::unlink(guardedPath);
@@ -21,18 +25,19 @@ void RemoveGuardedAndDie(int signal) {
     ::raise(signal);
 }
 
+void OnSignal(int signal) {
+    if (!holding) {
+        RemoveGuardedAndDie(signal);  // ends the program once the handler returns
+        return;
+    }
+    if (!deferred) deferred = signal;
+}
+
 // Calls `visit` with every guarded signal.
 template <class Visit>
 void ForEachSignal(Visit visit) {
     for (int signal : kFixedSignals) visit(signal);
     for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) visit(signal);
-}
-
-sigset_t GuardedSet() {
-    sigset_t set;
-    sigemptyset(&set);
-    ForEachSignal([&set](int signal) { sigaddset(&set, signal); });
-    return set;
 }
 
 }  // namespace
@@ -45,7 +50,9 @@ void Install() {
         struct sigaction current {};
         if (::sigaction(signal, nullptr, &current) != 0 || current.sa_handler == SIG_IGN) return;
         struct sigaction action {};
-        action.sa_handler = RemoveGuardedAndDie;
+        action.sa_handler = OnSignal;
+        // A signal held back must not fail the system call it came during.
+        action.sa_flags = SA_RESTART;
         sigemptyset(&action.sa_mask);
         ::sigaction(signal, &action, nullptr);
     });
@@ -59,16 +66,22 @@ void Guard(const std::string& path) {
     guarded = 0;
     if (path.size() >= sizeof guardedPath) return;
     std::memcpy(guardedPath, path.c_str(), path.size() + 1);
+    std::atomic_signal_fence(std::memory_order_seq_cst);  // the path is whole before it counts
     guarded = 1;
 }
 
 void Unguard() { guarded = 0; }
 
 Hold::Hold() {
-    static const sigset_t set = GuardedSet();
-    ::sigprocmask(SIG_BLOCK, &set, &previous_);
+    holding = 1;
+    std::atomic_signal_fence(std::memory_order_seq_cst);
 }
 
-Hold::~Hold() { ::sigprocmask(SIG_SETMASK, &previous_, nullptr); }
+Hold::~Hold() {
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    holding = 0;
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    if (deferred) RemoveGuardedAndDie(deferred);
+}
 
 }  // namespace signalguard

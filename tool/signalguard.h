@@ -11,7 +11,8 @@
 // EFBIG and is reported like any failed write.
 //
 // One file is guarded at a time. The window between making a file and
-// guarding it is closed by holding the signals back:
+// guarding it is closed by holding the signals back, which costs no system
+// call:
 //
 //   signalguard::Install();
 //   {
@@ -22,8 +23,6 @@
 //   ...
 //   signalguard::Unguard();            // the file is in place, or removed
 #pragma once
-
-#include <signal.h>
 
 #include <string>
 
@@ -36,17 +35,15 @@ void Install();
 void Guard(const std::string& path);
 void Unguard();
 
-// While it lives, the guarded signals are held back; one that arrives is
-// delivered when the object is destroyed.
+// While it lives, the guarded signals are held back: the first one that
+// arrives is remembered (the system call it came during goes on) and ends
+// the program when the object is destroyed. Holds do not nest.
 class Hold {
 public:
     Hold();
     ~Hold();
     Hold(const Hold&) = delete;
     Hold& operator=(const Hold&) = delete;
-
-private:
-    sigset_t previous_;
 };
 
 }  // namespace signalguard

@@ -130,6 +130,22 @@ TEST(PageReplacement, AFailedWriteKeepsTheEarlierPage) {
     EXPECT_TRUE(fs::is_empty(small));
 }
 
+TEST(PageReplacement, APageNeverTakesTheNameOfAnInput) {
+    ScratchDir dir;
+    WriteFile(dir.path() / "a.xml", OneQuestionList("From a"));
+    fs::create_symlink("a.xml", dir.path() / "link.html");
+    // The input by its own name, another spelling, and a link to it.
+    for (const std::string name : {"a.xml", "./a.xml", "link.html"}) {
+        SCOPED_TRACE(name);
+        const ToolRun run = RunTool(dir.path(), {"-q", "-i", "a.xml", "-o", name});
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.out, name + " \n");
+        EXPECT_EQ(run.err, "Output File Error: " + name + " is one of the input files; it was not written.\n");
+        EXPECT_EQ(ReadWhole(dir.path() / "a.xml"), OneQuestionList("From a"));
+        EXPECT_EQ(ListFiles(dir.path()), (std::vector<std::string>{"a.xml", "link.html"}));
+    }
+}
+
 TEST(PageReplacement, AConsoleThatGoesAwayLeavesNoHalfPage) {
     ScratchDir dir;
     dir.CopyFixture("output");
