@@ -23,8 +23,8 @@
 
 #include "dirsearch.h"
 #include "pagefile.h"
-#include "signalguard.h"
 #include "questionlist.h"
+#include "signalguard.h"
 
 std::string inputPattern = "*.xml";
 std::string outputName = "";
@@ -127,8 +127,8 @@ private:
 // The system's reason for an error number, as a sentence's end.
 std::string Reason(int error) { return std::string(": ") + std::strerror(error) + "."; }
 
-// Standard output. Every write to it goes through Print or EndLine, which
-// keep the reason of the first one that failed (a full disk, a file-size
+// Standard output. Every write to it goes through Print, EndLine or
+// FlushConsole, which keep the reason of the first one that failed (a full disk, a file-size
 // limit) for the end of the run; the conversions go on meanwhile.
 int consoleError = 0;
 
@@ -146,11 +146,15 @@ void EndLine() {
     NoteConsoleFailure();
 }
 
+void FlushConsole() {
+    std::cout.flush();
+    NoteConsoleFailure();
+}
+
 // Whether everything written to standard output got there; says why not on
 // standard error otherwise.
 bool ConsoleWritten() {
-    std::cout.flush();
-    NoteConsoleFailure();
+    FlushConsole();
     if (consoleError == 0) return true;
     std::cerr << "Output Error: writing standard output failed" << Reason(consoleError) << std::endl;
     return false;
@@ -241,8 +245,7 @@ bool ConvertFile(const std::string& input, const dirsearch::Matches& matches) {
     // away cannot stop it half-written.
     if (file.writesThrough()) {
         PrintPageName(page);
-        std::cout.flush();
-        NoteConsoleFailure();
+        FlushConsole();
     }
     const bool committed = file.Commit();
     if (!file.writesThrough()) PrintPageName(page);
