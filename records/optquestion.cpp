@@ -179,7 +179,8 @@ bool _OptQuestion::AddAllowedResponse(const std::string& text) {
         order = last + 1;
     }
     std::string key = NormalizeResponse(text);
-    AllowedResponses.insert(_AllowedResponse(key, key, order));
+    // The new Order is above every other: the response goes at the end.
+    AllowedResponses.emplace_hint(AllowedResponses.end(), key, key, order);
     return true;
 }
 
