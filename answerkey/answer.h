@@ -98,7 +98,7 @@ public:
 private:
     std::string KeyOf(const std::string& response) const;
     bool IsNumericQuestion() const;
-    void ListResponse(const std::string& key);
+    _HistogramData& ListResponse(const std::string& key);
     void MarkResponse(const std::string& response, bool correct);
     void MarkAll(bool correct);
     void RewriteCoupledPoints(float points, bool correct);

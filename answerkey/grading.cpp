@@ -207,10 +207,10 @@ bool _Answer::SetIncorrectGain(int32_t level, float multiplier) {
 }
 
 // A fill-in answer that the options do not know yet becomes an allowed
-// response with a histogram row of its own.
-void _Answer::ListResponse(const std::string& key) {
+// response with a histogram row of its own; returns the answer's row.
+_HistogramData& _Answer::ListResponse(const std::string& key) {
     if (!this->_OptQuestion::IsAllowedResponse(key)) this->_OptQuestion::AddAllowedResponse(key);
-    if (Data.find(key) == Data.end()) Data.emplace(key, _HistogramData(key, key));
+    return Data.try_emplace(key, key, key).first->second;
 }
 
 void _Answer::AddAnswer(const std::string& response, float points, bool correct, double tolerance) {
@@ -222,8 +222,11 @@ void _Answer::AddAnswer(const std::string& response, float points, bool correct,
         NumericTolerances[key] = ak::NarrowToFloat(tolerance);
         CorrectPoints = points;
     }
-    if (IsFillInTheBlankText()) ListResponse(key);
-    if (correct)
+    // Listing a fill-in answer hands over its row; other types mark the row
+    // the key may have.
+    if (IsFillInTheBlankText())
+        ListResponse(key).Correct = correct;
+    else if (correct)
         this->_Histogram::MarkCorrect(key);
     else
         this->_Histogram::MarkIncorrect(key);

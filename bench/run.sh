@@ -18,13 +18,16 @@ cmake --build "$BUILD" -j "$(nproc)" --target qxmltohtml >/dev/null
 TOOL=$(pwd)/$BUILD/tool/qxmltohtml
 
 rm -rf "$DATA"
-mkdir -p "$DATA/10" "$DATA/50" "$DATA/100" "$DATA/empty"
-echo "Generating the 10, 50 and 100 MB lists, 2000 small lists and a list of a million empty questions in $DATA ..."
+mkdir -p "$DATA/10" "$DATA/50" "$DATA/100" "$DATA/empty" "$DATA/answers"
+echo "Generating the 10, 50 and 100 MB lists, 2000 small lists, a list of a million empty questions and a question of 100,000 answers in $DATA ..."
 sh bench/generate.sh "$DATA/10" 10 0
 sh bench/generate.sh "$DATA/50" 50 0
 sh bench/generate.sh "$DATA/100" 100 2000
 awk 'BEGIN { print "<QUESTIONLIST>"; for (i = 0; i < 1000000; i++) print "<QUESTION/>"; print "</QUESTIONLIST>" }' \
     > "$DATA/empty/large.xml"
+awk 'BEGIN { print "<QUESTIONLIST>"; print "<QUESTION type=\"FITB\"><BODY>Name any of the listed answers.</BODY>"
+             for (i = 0; i < 100000; i++) print "<ANSWER>answer " i "</ANSWER>"; print "</QUESTION>"; print "</QUESTIONLIST>" }' \
+    > "$DATA/answers/large.xml"
 
 # timed DIR CMD...: runs CMD in DIR and appends "wall_seconds peak_KiB" to
 # $DATA/.runs.
@@ -81,6 +84,7 @@ for size in 10 50 100; do
 done
 echo "$(cat "$DATA/.time100") $(cat "$DATA/.time50")" | awk '{ printf "100 MB time / 50 MB time: %.2f\n", $1 / $2 }'
 compare "a million empty questions" "$DATA/empty" "rm -f large.html" -q -i large.xml
+compare "one question, 100,000 answers" "$DATA/answers" "rm -f large.html" -q -i large.xml
 XMLLINT="xmllint --stream --noout ./*.xml"
 compare "2000 small lists, empty folder" "$DATA/100/small" "rm -f ./*.html" -q
 compare "2000 small lists, over their pages" "$DATA/100/small" "true" -q

@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cstdint>
-#include <set>
 #include <string>
 
 #include "accessors.h"
@@ -64,7 +63,5 @@ XmlOutputStream& WriteXml(XmlOutputStream& out, const _AllowedResponse& response
 // Fields the element does not mention keep their values.
 XmlInputStream& ReadXml(XmlInputStream& in, _AllowedResponse& response);
 
-namespace rec {
-// The allowed responses of a question, in ascending Order, unique by Order.
-using AllowedResponseSet = std::set<_AllowedResponse, _AllowedResponse::LessByOrder>;
-}  // namespace rec
+// The allowed responses of a question, rec::AllowedResponseSet, are declared
+// in allowedresponseset.h.

@@ -1,6 +1,5 @@
 #include "optquestion.h"
 
-#include <algorithm>
 #include <limits>
 #include <sstream>
 #include <string_view>
@@ -55,34 +54,6 @@ std::string ChoiceKey(int64_t p, int32_t responseType) {
     if (responseType == RT_NUMBERS) return p == 9 ? "0" : std::to_string(p + 1);
     return std::string();
 }
-
-// Refills a set of allowed responses in ascending Order, reusing the nodes it
-// held: every question rebuilds its default responses at least once, and the
-// same responses again and again need no allocation. Nodes left over are
-// released when the refill ends.
-class ResponseRefill {
-public:
-    explicit ResponseRefill(rec::AllowedResponseSet& set) : set_(set) { spare_.swap(set_); }
-
-    // Appends {response, longName, order}; `order` is above every Order added
-    // before.
-    void Add(std::string_view response, std::string_view longName, int32_t order) {
-        if (spare_.empty()) {
-            set_.emplace_hint(set_.end(), std::string(response), std::string(longName), order);
-            return;
-        }
-        auto node = spare_.extract(spare_.begin());
-        _AllowedResponse& r = node.value();
-        r.Response = response;
-        r.LongName = longName;
-        r.Order = order;
-        set_.insert(set_.end(), std::move(node));
-    }
-
-private:
-    rec::AllowedResponseSet& set_;
-    rec::AllowedResponseSet spare_;
-};
 
 }  // namespace
 
@@ -139,8 +110,7 @@ bool _OptQuestion::IsAllowedResponse(const std::string& text) const {
     // allowed, even when the set holds a response with an empty key.
     std::string key = NormalizeResponse(text);
     if (key.empty()) return false;
-    return std::any_of(AllowedResponses.begin(), AllowedResponses.end(),
-                       [&](const _AllowedResponse& r) { return r.Matches(key); });
+    return AllowedResponses.ContainsResponse(key);
 }
 
 bool _OptQuestion::IsValidResponse(const std::string& text) const {
@@ -209,7 +179,8 @@ bool _OptQuestion::AddAllowedResponse(const std::string& text) {
         order = last + 1;
     }
     std::string key = NormalizeResponse(text);
-    AllowedResponses.insert(_AllowedResponse(key, key, order));
+    // The new Order is above every other: the response goes at the end.
+    AllowedResponses.emplace_hint(AllowedResponses.end(), key, key, order);
     return true;
 }
 
@@ -225,16 +196,19 @@ bool _OptQuestion::RemoveAllowedResponse(std::string text) {
 
 void _OptQuestion::BuildDefaultResponses(int64_t count) {
     if (count > std::numeric_limits<int32_t>::max()) return;
-    ResponseRefill refill(AllowedResponses);
-    if (Type == QT_MULTIPLE_CHOICE) {
-        for (int64_t i = 0; i < count; ++i) {
-            const std::string key = ChoiceKey(i, ResponseType);
-            refill.Add(key, key, static_cast<int32_t>(i));
+    // Every question rebuilds its default responses at least once: the refill
+    // reuses the set's nodes, so the same responses again need no allocation.
+    AllowedResponses.Refill([&](auto& add) {
+        if (Type == QT_MULTIPLE_CHOICE) {
+            for (int64_t i = 0; i < count; ++i) {
+                const std::string key = ChoiceKey(i, ResponseType);
+                add(key, key, static_cast<int32_t>(i));
+            }
+        } else if (const FixedResponses* fixed = FixedResponsesOf(Type)) {
+            for (int p = 0; p < fixed->count; ++p)
+                add(std::string_view(&fixed->keys[p], 1), fixed->longNames[p], p);
         }
-    } else if (const FixedResponses* fixed = FixedResponsesOf(Type)) {
-        for (int p = 0; p < fixed->count; ++p)
-            refill.Add(std::string_view(&fixed->keys[p], 1), fixed->longNames[p], p);
-    }
+    });
 }
 
 void _OptQuestion::SetType(int32_t type) {

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "accessors.h"
-#include "allowedresponse.h"
+#include "allowedresponseset.h"
 #include "binio.h"
 #include "enums.h"
 #include "optquestionold.h"

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "accessors.h"
-#include "allowedresponse.h"
+#include "allowedresponseset.h"
 #include "binio.h"
 #include "enums.h"
 #include "recordcopy.h"

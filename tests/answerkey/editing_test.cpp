@@ -102,6 +102,34 @@ TEST(Editing, AddAnswer) {
     EXPECT_EQ(text.AllowedResponses.size(), 1u);
 }
 
+// A fill-in key lists each answer once however many it has, in the order
+// first given and whatever their case, and lists an answer again once its
+// response was taken out of the set directly.
+TEST(Editing, FillInKeyListsManyAnswersOnce) {
+    const int many = 3 * static_cast<int>(rec::AllowedResponseSet::kIndexFrom);
+    _Answer key = KeyOfType(QT_FILL_IN_THE_BLANK);
+    for (int n = 0; n < many; ++n) key.AddAnswer("answer " + std::to_string(n), 2.0f, true, 0.0);
+    for (int n = many - 1; n >= 0; --n)
+        key.AddAnswer("Answer " + std::to_string(n), 1.0f, n % 2 == 0, 0.0);
+    ASSERT_EQ(key.AllowedResponses.size(), static_cast<std::size_t>(many));
+    int32_t order = 0;
+    for (const _AllowedResponse& r : key.AllowedResponses) {
+        const std::string text = "ANSWER " + std::to_string(order);
+        EXPECT_EQ(r, _AllowedResponse(text, text, order));
+        ++order;
+    }
+    ASSERT_EQ(key.Data.size(), static_cast<std::size_t>(many));
+    EXPECT_TRUE(key.Data.at("ANSWER 2").Correct);
+    EXPECT_FALSE(key.Data.at("ANSWER 3").Correct);
+    EXPECT_EQ(key.Points.at("ANSWER 3"), 1.0f);
+
+    key.AllowedResponses.erase(key.AllowedResponses.begin());
+    key.AddAnswer("answer 0", 1.0f, true, 0.0);
+    EXPECT_EQ(key.AllowedResponses.size(), static_cast<std::size_t>(many));
+    EXPECT_EQ(*key.AllowedResponses.rbegin(), _AllowedResponse("ANSWER 0", "ANSWER 0", many));
+    EXPECT_EQ(key.Data.size(), static_cast<std::size_t>(many));
+}
+
 TEST(Editing, TolerancesNarrowToFloat) {
     _Answer key = KeyOfType(QT_FILL_IN_THE_BLANK_NUMERIC);
     key.SetNumericTolerance("a b", 1e300);  // the text is used as passed

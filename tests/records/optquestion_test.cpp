@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <limits>
 #include <sstream>
 
@@ -284,6 +285,70 @@ TEST(OptQuestion, SetNumChoicesByIndex) {
     EXPECT_TRUE(q.AllowedResponses.empty());
     q.SetNumChoicesByIndex(-1);
     EXPECT_TRUE(q.AllowedResponses.empty());
+}
+
+// Lookups follow every change of the responses, made through the record or
+// to the set directly after lookups, in sets past the index size and small.
+TEST(OptQuestion, AllowedResponsesFollowDirectChanges) {
+    const int many = 2 * static_cast<int>(rec::AllowedResponseSet::kIndexFrom);
+    auto answer = [](int n) { return "answer " + std::to_string(n); };
+    _OptQuestion q;
+    q.SetType(QT_FILL_IN_THE_BLANK);  // no responses: answer n has Order n
+    for (int n = 0; n < many; ++n) ASSERT_TRUE(q.AddAllowedResponse(answer(n)));
+    EXPECT_TRUE(q.IsAllowedResponse("Answer 7"));
+    EXPECT_FALSE(q.IsAllowedResponse(answer(many)));
+
+    q.AllowedResponses.erase(q.AllowedResponses.find(_AllowedResponse("", "", 7)));
+    EXPECT_FALSE(q.IsAllowedResponse(answer(7)));
+    q.AllowedResponses.insert({"NEW", "new", -1});
+    EXPECT_TRUE(q.IsAllowedResponse("new"));
+    EXPECT_TRUE(q.RemoveAllowedResponse("ANSWER 8"));
+    EXPECT_FALSE(q.IsAllowedResponse(answer(8)));
+    // A second response with a text: the text stays allowed until both are gone.
+    q.AllowedResponses.insert({"ANSWER 9", "again", many + 1});
+    q.AllowedResponses.erase(q.AllowedResponses.find(_AllowedResponse("", "", 9)));
+    EXPECT_TRUE(q.IsAllowedResponse(answer(9)));
+    q.AllowedResponses.erase(std::prev(q.AllowedResponses.end()));
+    EXPECT_FALSE(q.IsAllowedResponse(answer(9)));
+
+    _OptQuestion small = OfType(QT_FILL_IN_THE_BLANK);
+    small.AllowedResponses = {{"ONLY", "only", 0}};
+    EXPECT_TRUE(small.IsAllowedResponse("only"));
+    q.AllowedResponses.swap(small.AllowedResponses);
+    EXPECT_TRUE(q.IsAllowedResponse("only"));
+    EXPECT_FALSE(q.IsAllowedResponse(answer(1)));
+    EXPECT_TRUE(small.IsAllowedResponse(answer(1)));
+    EXPECT_FALSE(small.IsAllowedResponse("only"));
+
+    q.AllowedResponses = small.AllowedResponses;
+    small.AllowedResponses.clear();
+    EXPECT_TRUE(q.IsAllowedResponse(answer(1)));
+    EXPECT_FALSE(small.IsAllowedResponse(answer(1)));
+    _OptQuestion copy(q);
+    copy.AllowedResponses.erase(copy.AllowedResponses.find(_AllowedResponse("", "", 1)));
+    EXPECT_FALSE(copy.IsAllowedResponse(answer(1)));
+    EXPECT_TRUE(q.IsAllowedResponse(answer(1)));
+    q = std::move(copy);
+    EXPECT_FALSE(q.IsAllowedResponse(answer(1)));
+    EXPECT_TRUE(q.IsAllowedResponse(answer(2)));
+
+    // Rebuilds refill the set: a fill-in question's responses are dropped;
+    // many multiple-choice responses under keys that never normalise, then
+    // under letters.
+    q.BuildDefaultResponses(many);
+    EXPECT_TRUE(q.AllowedResponses.empty());
+    EXPECT_FALSE(q.IsAllowedResponse(answer(2)));
+    q.Type = QT_MULTIPLE_CHOICE;
+    q.ResponseType = 7;
+    q.BuildDefaultResponses(many);
+    EXPECT_TRUE(q.AllowedResponses.ContainsResponse(""));
+    EXPECT_FALSE(q.IsAllowedResponse("a"));
+    q.SetResponseTypeLetters();
+    EXPECT_TRUE(q.IsAllowedResponse("j"));
+    EXPECT_FALSE(q.AllowedResponses.ContainsResponse(""));
+    q.SetType(QT_TRUE_FALSE);
+    EXPECT_TRUE(q.IsAllowedResponse("t"));
+    EXPECT_FALSE(q.IsAllowedResponse("a"));
 }
 
 TEST(OptQuestion, SetType) {
