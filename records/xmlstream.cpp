@@ -48,9 +48,11 @@ struct InputState {
         if (file) std::fclose(file);
     }
 
-    // Reads up to `max` bytes of the document.
+    // Reads up to `max` bytes of the document. A file is read unbuffered,
+    // straight into the caller's chunk, and not asked again once it ended.
     std::size_t ReadSource(char* buf, std::size_t max) {
         if (file) {
+            if (std::feof(file)) return 0;
             errno = 0;
             std::size_t n = std::fread(buf, 1, max, file);
             if (n < max && std::ferror(file)) {
@@ -240,6 +242,8 @@ bool XmlOpenInputFile(XmlInputStream& in, const std::string& path, const std::st
         ResetState(in).sink.Fail(0, xml::SystemMessage("cannot open the file", e), XmlFault::CannotOpen, e);
         return false;
     }
+    // The reads are chunks of their own; a stdio buffer would only copy them.
+    std::setvbuf(f, nullptr, _IONBF, 0);
     return Open(in, f, std::string(), encoding);
 }
 
