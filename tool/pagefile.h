@@ -13,13 +13,14 @@
 //   open it who could not open the earlier page.
 // - a regular file that a rename would change (more than one hard link, an
 //   owner or group the process cannot give, an ACL that cannot be set, a
-//   folder that takes no new files, or a name that leads through /proc): the
-//   page waits in $TMPDIR and is copied into the existing file at the end.
+//   folder that takes no new files, a file of /proc or a name that leads
+//   through /proc): the page waits in $TMPDIR and is copied into the existing
+//   file at the end.
 // - a name for a descriptor the program holds (/dev/stdout, /dev/stderr,
 //   /dev/fd/N, /proc/self/fd/N): the page waits in $TMPDIR and is written
 //   through that descriptor; nothing is opened, created or renamed.
-// - anything else that exists (a device, a named pipe, a file of /proc) and
-//   a symbolic link whose target does not exist yet: the page waits in
+// - anything else that exists (a device, a named pipe, a folder) and a
+//   symbolic link whose target does not exist yet: the page waits in
 //   $TMPDIR and is written to the name when it is complete, which opens it
 //   as the shell's ">" would.
 // A page the process may not write is refused when it is opened, as the
@@ -45,7 +46,6 @@
 
 class PageFile {
 public:
-    // Which step failed.
     // Which step failed: opening the page's name, making the temporary file
     // in TemporaryFolder(), or writing.
     enum class Step { None, Open, Temporary, Write };
