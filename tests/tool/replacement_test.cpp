@@ -237,17 +237,19 @@ TEST(PageReplacement, LinksAreFollowedOnlyAsTheSystemFollowsThem) {
         std::function<void(const fs::path&)> prepare;  // in a folder holding a.xml
         std::string page;                               // the -o name
         std::string reason;
-        bool asSecondUser;  // runs as the owner while other users' files are about
+        // What the case needs: nothing, other users' files about (root), or
+        // the kernel's protection of links in shared folders as well.
+        enum { Nothing, SecondUser, ProtectedLinks } needs;
     };
     const std::vector<Case> cases = {
         {"a link to itself", [](const fs::path& f) { fs::create_symlink("a.html", f / "a.html"); }, "a.html",
-         "Too many levels of symbolic links", false},
+         "Too many levels of symbolic links", Case::Nothing},
         {"two links in a ring",
          [](const fs::path& f) {
              fs::create_symlink("b2.html", f / "b.html");
              fs::create_symlink("b.html", f / "b2.html");
          },
-         "b.html", "Too many levels of symbolic links", false},
+         "b.html", "Too many levels of symbolic links", Case::Nothing},
         {"a chain longer than the system follows",
          [](const fs::path& f) {
              WriteFile(f / "end.html", kOlderPage);
@@ -255,12 +257,12 @@ TEST(PageReplacement, LinksAreFollowedOnlyAsTheSystemFollowsThem) {
                  fs::create_symlink(i == 40 ? "end.html" : "l" + std::to_string(i + 1) + ".html",
                                     f / ("l" + std::to_string(i) + ".html"));
          },
-         "l0.html", "Too many levels of symbolic links", false},
+         "l0.html", "Too many levels of symbolic links", Case::Nothing},
         {"a link through a file", [](const fs::path& f) { fs::create_symlink("a.xml/c.html", f / "c.html"); },
-         "c.html", "Not a directory", false},
+         "c.html", "Not a directory", Case::Nothing},
         {"a link to a name too long",
          [](const fs::path& f) { fs::create_symlink(std::string(300, 'x') + ".html", f / "d.html"); }, "d.html",
-         "File name too long", false},
+         "File name too long", Case::Nothing},
         {"a link into a folder the user may not enter",
          [](const fs::path& f) {
              fs::create_directory(f / "locked");
@@ -268,7 +270,7 @@ TEST(PageReplacement, LinksAreFollowedOnlyAsTheSystemFollowsThem) {
              Own(f / "locked", kOther, kOther, 0700);
              fs::create_symlink("locked/e.html", f / "e.html");
          },
-         "e.html", "Permission denied", true},
+         "e.html", "Permission denied", Case::SecondUser},
         {"another user's link in a shared sticky folder",
          [](const fs::path& f) {
              WriteFile(f / "mine.html", kOlderPage);
@@ -278,14 +280,14 @@ TEST(PageReplacement, LinksAreFollowedOnlyAsTheSystemFollowsThem) {
              fs::create_symlink("../mine.html", f / "shared" / "f.html");
              ASSERT_EQ(lchown((f / "shared" / "f.html").c_str(), kOther, kOther), 0);
          },
-         "shared/f.html", "Permission denied", true},
+         "shared/f.html", "Permission denied", Case::ProtectedLinks},
     };
     std::optional<ProtectedSymlinks> protection;
     if (IsRoot()) protection.emplace();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        if (c.asSecondUser && !IsRoot()) continue;
-        if (c.page == "shared/f.html" && !protection->on()) continue;
+        if (c.needs != Case::Nothing && !IsRoot()) continue;
+        if (c.needs == Case::ProtectedLinks && !protection->on()) continue;
         ScratchDir dir;
         fs::permissions(dir.path(), fs::perms::owner_all | fs::perms::others_read | fs::perms::others_exec);
         const fs::path folder = dir.path() / "pages";
