@@ -1,5 +1,7 @@
 #include "fileattrs.h"
 
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -71,6 +73,28 @@ bool CopyExtendedAttributes(int from, int to) {
     return true;
 }
 
+// The inode flags that chattr(1) sets on a file (A, c, C, d, m, s, S, t, u,
+// x; j with privilege), as opposed to those the file system keeps for
+// itself (extents, inline data). Append-only and immutable files cannot be
+// opened for writing, so they never get here.
+constexpr int kCarriedFlags = FS_NOATIME_FL | FS_COMPR_FL | FS_NOCOW_FL | FS_NODUMP_FL | FS_NOCOMP_FL |
+                              FS_SECRM_FL | FS_SYNC_FL | FS_NOTAIL_FL | FS_UNRM_FL | FS_DAX_FL |
+                              FS_JOURNAL_DATA_FL;
+
+// Makes the carried inode flags of `to` those of `from`. A file system
+// without inode flags has none to carry.
+bool CopyInodeFlags(int from, int to) {
+    int wanted = 0, present = 0;
+    if (::ioctl(from, FS_IOC_GETFLAGS, &wanted) != 0)
+        return errno == ENOTTY || errno == EOPNOTSUPP || errno == EINVAL || errno == ENOSYS;
+    if (::ioctl(to, FS_IOC_GETFLAGS, &present) != 0) return false;
+    if ((present & kCarriedFlags) == (wanted & kCarriedFlags)) return true;
+    int flags = (present & ~kCarriedFlags) | (wanted & kCarriedFlags);
+    // Some flags are dropped silently (no privilege, not on this device).
+    return ::ioctl(to, FS_IOC_SETFLAGS, &flags) == 0 && ::ioctl(to, FS_IOC_GETFLAGS, &present) == 0 &&
+           (present & kCarriedFlags) == (wanted & kCarriedFlags);
+}
+
 }  // namespace
 
 bool Carry(int from, const struct stat& earlier, int to) {
@@ -91,7 +115,7 @@ bool Carry(int from, const struct stat& earlier, int to) {
     if (mode & (S_ISUID | S_ISGID)) {
         if (::fstat(to, &made) != 0 || (made.st_mode & 07777) != mode) return false;
     }
-    return true;
+    return CopyInodeFlags(from, to);
 }
 
 }  // namespace fileattrs

@@ -94,8 +94,10 @@ public:
             opened_ = page_.Open();
             page_.Write(kPageHead);
         }
-        question.RenderSolutionHtml();
         ++count_;
+        // A page that cannot be written is not rendered in vain.
+        if (!opened_) return;
+        question.RenderSolutionHtml();
         block_ = "<b>Question ";
         block_ += std::to_string(count_);
         block_ += "</b><p>\n";
@@ -227,8 +229,8 @@ bool ConvertFile(const std::string& input, const dirsearch::Matches& matches) {
     auto cannotOpen = [&page](const PageFile::Error& error) {
         EndLine();
         if (error.step == PageFile::Step::Temporary)
-            std::cerr << "Output File Error: cannot make a temporary file for " << page << " in "
-                      << PageFile::TemporaryFolder() << Reason(error.code) << std::endl;
+            std::cerr << "Output File Error: cannot make a temporary file for " << page << " in " << error.folder
+                      << Reason(error.code) << std::endl;
         else
             std::cerr << "Output File Error: cannot open " << page << " for writing" << Reason(error.code)
                       << std::endl;

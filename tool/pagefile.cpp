@@ -1,20 +1,19 @@
 #include "pagefile.h"
 
 #include <fcntl.h>
-#include <linux/openat2.h>
+#include <sys/file.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
-#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <random>
 #include <utility>
 
 #include "fileattrs.h"
+#include "filelookup.h"
 #include "signalguard.h"
 
 namespace {
@@ -24,91 +23,29 @@ constexpr std::size_t kBufferSize = 256 * 1024;
 // Bytes of the page's file name kept in its temporary file's name.
 constexpr std::size_t kMaxTemporaryBase = 200;
 
-// The descriptor that a name stands for, or -1. These names lead through
-// /proc to a descriptor the process already holds; opening one anew would
-// open the file behind it again (and truncate a log that standard output
-// appends to), so the page is written through the descriptor itself.
-int DescriptorNamed(const std::string& name) {
-    static const struct {
-        const char* name;
-        int fd;
-    } kStandard[] = {{"/dev/stdin", 0}, {"/dev/stdout", 1}, {"/dev/stderr", 2}};
-    for (const auto& standard : kStandard)
-        if (name == standard.name) return standard.fd;
-    for (std::string_view prefix : {"/dev/fd/", "/proc/self/fd/"}) {
-        if (name.compare(0, prefix.size(), prefix) != 0) continue;
-        const std::string digits = name.substr(prefix.size());
-        if (digits.empty() || digits.size() > 9 || digits.find_first_not_of("0123456789") != std::string::npos)
-            return -1;
-        return std::atoi(digits.c_str());
-    }
-    return -1;
-}
-
-// Opens `name` as the system resolves it. `throughProc` tells whether the
-// resolution passed a "magic" link of /proc (/proc/self/fd/N, /proc/self/cwd,
-// a link to /dev/stdout), which stands for an object the kernel reached
-// rather than for a path. A system that cannot tell leaves it false.
-int OpenResolved(const std::string& name, int flags, bool& throughProc) {
-    throughProc = false;
-    struct open_how how {};
-    how.flags = static_cast<uint64_t>(flags | O_CLOEXEC);
-    how.resolve = RESOLVE_NO_MAGICLINKS;
-    const long fd = ::syscall(SYS_openat2, AT_FDCWD, name.c_str(), &how, sizeof how);
-    if (fd >= 0) return static_cast<int>(fd);
-    // ELOOP: a magic link, or a loop that the plain open meets again. The
-    // others: openat2 is missing or filtered.
-    const int error = errno;
-    if (error != ELOOP && error != ENOSYS && error != EPERM && error != EINVAL && error != E2BIG) return -1;
-    const int plain = ::open(name.c_str(), flags | O_CLOEXEC);
-    throughProc = plain >= 0 && error == ELOOP;
-    return plain;
-}
-
-// Whether `path` names the file whose status is `info`.
-bool NamesFile(const std::string& path, const struct stat& info) {
-    struct stat there;
-    return ::lstat(path.c_str(), &there) == 0 && there.st_dev == info.st_dev && there.st_ino == info.st_ino;
-}
-
-// The path by which the system reached the file open as `fd`, whose status
-// is `info`, when it still names that file.
-bool PathOfOpenFile(int fd, const struct stat& info, std::string& path) {
-    char resolved[PATH_MAX];
-    const std::string self = "/proc/self/fd/" + std::to_string(fd);
-    const ssize_t n = ::readlink(self.c_str(), resolved, sizeof resolved);
-    if (n <= 0 || static_cast<std::size_t>(n) >= sizeof resolved) return false;
-    path.assign(resolved, static_cast<std::size_t>(n));
-    return NamesFile(path, info);
-}
-
-// The path of the regular file open as `fd` that the link `name` leads to,
-// found by the system: the path it reached, or where /proc is missing, the
-// real path of the name, checked to name that very file.
-bool PathBehindLink(const std::string& name, int fd, const struct stat& info, std::string& path) {
-    if (PathOfOpenFile(fd, info, path)) return true;
-    char* real = ::realpath(name.c_str(), nullptr);
-    if (real == nullptr) return false;
-    path = real;
-    std::free(real);
-    return NamesFile(path, info);
-}
-
-// Creates a file that did not exist, its name `path` with the trailing
-// "XXXXXX" replaced by letters and digits, with `mode` (less the umask).
-// The descriptor, or -1 with errno set.
-int CreateUnique(std::string& path, mode_t mode) {
+// Creates a file that did not exist in the folder open as `folder`, its
+// name `name` with the trailing "XXXXXX" replaced by letters and digits,
+// with `mode` (less the umask). The descriptor, or -1 with errno set.
+int CreateUnique(int folder, std::string& name, mode_t mode) {
     static const char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
     static std::minstd_rand pick(static_cast<unsigned>(::getpid()) ^
                                  static_cast<unsigned>(std::chrono::steady_clock::now().time_since_epoch().count()));
-    const std::size_t at = path.size() - 6;
+    const std::size_t at = name.size() - 6;
     for (int attempt = 0; attempt < 1000; ++attempt) {
-        for (std::size_t i = at; i < path.size(); ++i) path[i] = kLetters[pick() % (sizeof kLetters - 1)];
-        const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+        for (std::size_t i = at; i < name.size(); ++i) name[i] = kLetters[pick() % (sizeof kLetters - 1)];
+        const int fd = ::openat(folder, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, mode);
         if (fd >= 0 || errno != EEXIST) return fd;
     }
     errno = EEXIST;
     return -1;
+}
+
+// Whether making a file failed because its folder takes no new files (no
+// write permission, a read-only or full file system, a quota), as opposed to
+// a failure of the program's own (too many open files, no memory), which
+// would fail in any other folder too.
+bool FolderTakesNoFiles(int error) {
+    return error == EACCES || error == EPERM || error == EROFS || error == ENOSPC || error == EDQUOT;
 }
 
 bool WriteAll(int fd, const char* data, std::size_t size) {
@@ -129,7 +66,7 @@ bool WriteAll(int fd, const char* data, std::size_t size) {
 void RemoveMade(int fd) {
     struct stat info;
     std::string path;
-    if (::fstat(fd, &info) == 0 && PathOfOpenFile(fd, info, path)) ::unlink(path.c_str());
+    if (::fstat(fd, &info) == 0 && filelookup::PathOfOpenFile(fd, info, path)) ::unlink(path.c_str());
 }
 
 }  // namespace
@@ -143,44 +80,52 @@ PageFile::PageFile(std::string name) : name_(std::move(name)) {}
 
 PageFile::~PageFile() { Discard(); }
 
-void PageFile::Fail(Step step, int code) {
+void PageFile::Fail(Step step, int code, std::string folder) {
     if (error_.step != Step::None) return;
     error_.step = step;
     error_.code = code;
+    error_.folder = std::move(folder);
 }
 
 bool PageFile::Open() {
     signalguard::Install();
-    struct stat link;
-    existed_ = ::lstat(name_.c_str(), &link) == 0;
-    const int descriptor = DescriptorNamed(name_);
+    filelookup::Status link;
+    existed_ = filelookup::Describe(AT_FDCWD, name_.c_str(), AT_SYMLINK_NOFOLLOW, link);
+    const int lookup = errno;
+    const int descriptor = filelookup::DescriptorNamed(name_);
     if (descriptor >= 0) {
         const int flags = ::fcntl(descriptor, F_GETFL);
         if (flags < 0 || (flags & O_ACCMODE) == O_RDONLY) {
             Fail(Step::Open, flags < 0 ? errno : EBADF);
             return false;
         }
-        route_ = Route::Descriptor;
-        descriptor_ = descriptor;
-        return MakeUnnamedTemporary();
+        return WriteThrough(descriptor);
     }
     if (existed_) return OpenExisting(link);
+    // A name that cannot be looked up (one too long for its file system, a
+    // folder on the way that is none or may not be entered) cannot be
+    // written either; only a name that does not exist yet can be made.
+    if (lookup != ENOENT) {
+        Fail(Step::Open, lookup);
+        return false;
+    }
     // A new name: the temporary file gets the permissions of a new file.
     route_ = Route::Rename;
-    path_ = name_;
-    if (MakeTemporaryBeside(path_, 0666)) return true;
+    if (OpenFolderOf(name_) && MakeTemporaryBeside(0666)) return true;
     Fail(Step::Open, errno);
     return false;
 }
 
-bool PageFile::OpenExisting(const struct stat& link) {
+bool PageFile::OpenExisting(const filelookup::Status& link) {
+    const bool isLink = S_ISLNK(link.info.st_mode);
+    filelookup::Status earlier = link;
     bool throughProc = false;
-    if (S_ISLNK(link.st_mode)) {
+    if (isLink) {
         // What the link leads to, opened without opening a device or a pipe
         // for I/O. Only a target that does not exist makes a dangling link;
         // a loop, a link the system refuses to follow, a path that is no
         // folder fail as they fail for the shell.
-        const int path = OpenResolved(name_, O_PATH, throughProc);
+        const int path = filelookup::OpenResolved(name_, O_PATH, 0, throughProc);
         if (path < 0) {
             if (errno != ENOENT) {
                 Fail(Step::Open, errno);
@@ -191,64 +136,107 @@ bool PageFile::OpenExisting(const struct stat& link) {
             route_ = Route::Name;
             return MakeUnnamedTemporary();
         }
-        struct stat info;
-        const bool regular = ::fstat(path, &info) == 0 && S_ISREG(info.st_mode);
+        const bool described = filelookup::Describe(path, "", AT_EMPTY_PATH, earlier);
         ::close(path);
-        if (!regular) {
-            route_ = Route::Name;
-            return MakeUnnamedTemporary();
+        if (!described) {
+            Fail(Step::Open, errno);
+            return false;
         }
-    } else if (!S_ISREG(link.st_mode)) {
+    }
+    // A file the program already writes to as standard output or standard
+    // error, by whatever name: opening it anew would truncate a log, or
+    // write over what the descriptor wrote meanwhile.
+    const int held = filelookup::HeldDescriptor(earlier.info);
+    if (held >= 0) return WriteThrough(held);
+    if (!S_ISREG(earlier.info.st_mode)) {
         route_ = Route::Name;
         return MakeUnnamedTemporary();
     }
 
-    // A regular page is replaced only by one who may write it. Non-blocking,
-    // should a named pipe have taken its place meanwhile. A name that is no
-    // link was described by lstat already.
-    earlier_ = OpenResolved(name_, O_WRONLY | O_NOCTTY | O_NONBLOCK, throughProc);
-    struct stat info = link;
-    if (earlier_ < 0 || (S_ISLNK(link.st_mode) && ::fstat(earlier_, &info) != 0)) {
+    // A regular page is replaced only by one who may write it, as the shell
+    // may. A name that is no link was described already.
+    earlier_ = filelookup::OpenForWriting(name_, throughProc);
+    if (earlier_ < 0 || (isLink && !filelookup::Describe(earlier_, "", AT_EMPTY_PATH, earlier))) {
         Fail(Step::Open, errno);
         return false;
     }
-    if (!S_ISREG(info.st_mode)) {
+    if (!S_ISREG(earlier.info.st_mode)) {
+        ::close(earlier_);
+        earlier_ = -1;
         route_ = Route::Name;
         return MakeUnnamedTemporary();
     }
-    earlierPage_ = info;
+    earlierPage_ = earlier.info;
     earlierKnown_ = true;
-    // A rename keeps the page only when the name was its only one and the
-    // new file can carry everything the earlier one had.
-    path_ = name_;
-    const bool renamable = !throughProc && info.st_nlink == 1 &&
-                           (!S_ISLNK(link.st_mode) || PathBehindLink(name_, earlier_, info, path_));
-    if (renamable && MakeTemporaryBeside(path_, 0600)) {
-        if (fileattrs::Carry(earlier_, info, fd_)) {
-            route_ = Route::Rename;
-            ::close(earlier_);
-            earlier_ = -1;
-            return true;
-        }
-        DropTemporary();
+    // A rename keeps the page only when the name was its only one, no file
+    // is mounted over it, and the new file can carry everything the earlier
+    // one had.
+    std::string path = name_;
+    const bool renamable = !throughProc && earlier.info.st_nlink == 1 &&
+                           earlier.mountRoot != filelookup::Status::Mount::Yes &&
+                           (!isLink || filelookup::PathBehindLink(name_, earlier_, earlier.info, path));
+    if (renamable && PrepareRename(earlier, path)) {
+        route_ = Route::Rename;
+        ::close(earlier_);
+        earlier_ = -1;
+        return true;
     }
+    if (error_.step != Step::None) return false;
     route_ = Route::InPlace;
     return MakeUnnamedTemporary();
 }
 
-bool PageFile::MakeTemporaryBeside(const std::string& file, mode_t mode) {
+bool PageFile::PrepareRename(const filelookup::Status& earlier, const std::string& path) {
+    if (OpenFolderOf(path)) {
+        // Where the system could not say whether a file is mounted over the
+        // name: a mount of its own is one.
+        if (earlier.mountRoot == filelookup::Status::Mount::Unknown && filelookup::MountedOver(earlier_, folder_)) {
+            DropTemporary();
+            return false;
+        }
+        if (MakeTemporaryBeside(0600)) {
+            if (fileattrs::Carry(earlier_, earlier.info, fd_)) return true;
+            DropTemporary();
+            return false;
+        }
+    }
+    const int error = errno;
+    if (!FolderTakesNoFiles(error)) Fail(Step::Temporary, error, folderPath_);
+    DropTemporary();
+    return false;
+}
+
+bool PageFile::WriteThrough(int descriptor) {
+    route_ = Route::Descriptor;
+    descriptor_ = descriptor;
+    return MakeUnnamedTemporary();
+}
+
+bool PageFile::OpenFolderOf(const std::string& file) {
+    const std::string::size_type slash = file.rfind('/');
+    if (slash == std::string::npos) {
+        folderPath_ = ".";
+        base_ = file;
+        folder_ = AT_FDCWD;
+        return true;
+    }
+    folderPath_ = slash == 0 ? "/" : file.substr(0, slash);
+    base_ = file.substr(slash + 1);
+    folder_ = ::open(folderPath_.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    return folder_ >= 0;
+}
+
+bool PageFile::MakeTemporaryBeside(mode_t mode) {
     // ".<name>.XXXXXX": hidden from wildcards, and cut short so that a name
     // near the system's length limit still has one.
-    const std::string::size_type slash = file.rfind('/');
-    const std::string::size_type base = slash == std::string::npos ? 0 : slash + 1;
-    temporary_ = file.substr(0, base) + "." + file.substr(base, kMaxTemporaryBase) + ".XXXXXX";
+    temporary_ = "." + base_.substr(0, kMaxTemporaryBase) + ".XXXXXX";
     int error = 0;
     {
         // A signal between making the file and guarding it waits.
         signalguard::Hold hold;
-        fd_ = CreateUnique(temporary_, mode);
+        fd_ = CreateUnique(folder_, temporary_, mode);
         if (fd_ >= 0)
-            signalguard::Guard(temporary_);
+            signalguard::Guard(folder_, temporary_);
         else
             error = errno;
     }
@@ -269,7 +257,7 @@ bool PageFile::MakeUnnamedTemporary() {
         if (fd_ >= 0) ::unlink(path.c_str());
     }
     if (fd_ >= 0) return true;
-    Fail(Step::Temporary, errno);
+    Fail(Step::Temporary, errno, folder);
     return false;
 }
 
@@ -328,6 +316,34 @@ bool PageFile::CopyTo(int out) {
     }
 }
 
+bool PageFile::CopyInPlace() {
+    // One copy at a time: another run that writes this page in place waits
+    // here until this one's page is whole, so the page is that of the run
+    // that finishes last. A file system without locks goes without. The
+    // wait can still be ended by a signal.
+    ::flock(earlier_, LOCK_EX);
+    // The page's room first, where the file system can reserve it: a disk
+    // without room fails before the first byte, and the earlier page stays
+    // as it was.
+    const off_t size = static_cast<off_t>(flushed_);
+    if (size > 0 && ::fallocate(earlier_, FALLOC_FL_KEEP_SIZE, 0, size) != 0 && errno != EOPNOTSUPP &&
+        errno != ENOSYS && errno != ENODEV) {
+        Fail(Step::Write, errno);
+        return false;
+    }
+    // A signal waits until the earlier page holds the whole new one.
+    signalguard::Hold hold;
+    if (!CopyTo(earlier_)) return false;
+    // A longer earlier page loses its tail; the length of a file of /proc,
+    // which reads as 0, is left alone.
+    struct stat info;
+    if (::fstat(earlier_, &info) != 0 || (info.st_size > size && ::ftruncate(earlier_, size) != 0)) {
+        Fail(Step::Write, errno);
+        return false;
+    }
+    return true;
+}
+
 bool PageFile::Commit() {
     if (fd_ < 0 || error_.step != Step::None || !Flush()) {
         Discard();
@@ -339,22 +355,14 @@ bool PageFile::Commit() {
             fd_ = -1;
             if (::close(fd) != 0)
                 Fail(Step::Write, errno);
-            else if (::rename(temporary_.c_str(), path_.c_str()) != 0)
+            else if (::renameat(folder_, temporary_.c_str(), folder_, base_.c_str()) != 0)
                 Fail(Step::Write, errno);
             else
                 temporary_.clear();
             break;
         }
         case Route::InPlace: {
-            // A signal waits until the earlier page holds the whole new one.
-            signalguard::Hold hold;
-            struct stat info;
-            // A longer earlier page loses its tail; the length of a file of
-            // /proc, which reads as 0, is left alone.
-            if (CopyTo(earlier_) && (::fstat(earlier_, &info) != 0 ||
-                                     (info.st_size > static_cast<off_t>(flushed_) &&
-                                      ::ftruncate(earlier_, static_cast<off_t>(flushed_)) != 0)))
-                Fail(Step::Write, errno);
+            CopyInPlace();
             const int fd = earlier_;
             earlier_ = -1;
             if (::close(fd) != 0) Fail(Step::Write, errno);
@@ -383,10 +391,13 @@ void PageFile::DropTemporary() {
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
     if (!temporary_.empty()) {
-        ::unlink(temporary_.c_str());
+        ::unlinkat(folder_, temporary_.c_str(), 0);
         temporary_.clear();
     }
     signalguard::Unguard();
+    // The folder is closed only once nothing in it is guarded.
+    if (folder_ >= 0) ::close(folder_);
+    folder_ = AT_FDCWD;
 }
 
 void PageFile::Discard() {

@@ -1,34 +1,42 @@
 // An HTML page that replaces its file whole or not at all, and keeps
-// everything else the earlier file had.
+// everything else the earlier file had; it goes wherever the shell's ">"
+// could write it, and nowhere it could not.
 //
 // The page is written to a temporary file and goes to its name only when it
 // is complete, so an interrupted run, a full disk or a malformed list never
 // leaves a truncated or mixed page, and a failed write leaves the earlier
 // page as it was. How the complete page reaches its name depends on what the
-// name is:
+// name leads to:
 // - a new name, or a regular file that a rename can replace without losing
-//   anything: the temporary file lies beside the file and is renamed over
-//   it. Before its first byte it is given the earlier file's owner, group,
-//   extended attributes (the ACL) and mode, starting from 0600, so nobody can
-//   open it who could not open the earlier page.
+//   anything: the temporary file lies beside the file (made relative to its
+//   folder, so any path the shell can write works) and is renamed over it.
+//   Before its first byte it is given the earlier file's owner, group,
+//   extended attributes (the ACL), mode and inode flags, starting from 0600,
+//   so nobody can open it who could not open the earlier page.
 // - a regular file that a rename would change (more than one hard link, an
-//   owner or group the process cannot give, an ACL that cannot be set, a
-//   folder that takes no new files, a file of /proc or a name that leads
-//   through /proc): the page waits in $TMPDIR and is copied into the existing
-//   file at the end.
-// - a name for a descriptor the program holds (/dev/stdout, /dev/stderr,
-//   /dev/fd/N, /proc/self/fd/N): the page waits in $TMPDIR and is written
-//   through that descriptor; nothing is opened, created or renamed.
+//   owner, group, ACL or inode flag the new file cannot take, a folder that
+//   takes no new files, a file mounted over its name, a file of /proc or a
+//   name that leads through /proc): the page waits in $TMPDIR and is copied
+//   into the existing file at the end, under an exclusive lock that other
+//   runs respect and after reserving its space, so that the file holds one
+//   whole page or, when there is no room, the earlier one.
+// - a file the program holds open for writing as standard output or
+//   standard error, whatever name leads to it (/dev/stdout, a link to it,
+//   the log itself), and a name that spells a descriptor (/dev/fd/N,
+//   /proc/self/fd/N): the page waits in $TMPDIR and is written through that
+//   descriptor; nothing is opened, created or renamed.
 // - anything else that exists (a device, a named pipe, a folder) and a
 //   symbolic link whose target does not exist yet: the page waits in
 //   $TMPDIR and is written to the name when it is complete, which opens it
 //   as the shell's ">" would.
-// A page the process may not write is refused when it is opened, as the
-// shell refuses it. Symbolic links are followed by the system alone, so a
-// link it refuses to follow (a loop, protected_symlinks) is refused here too.
-// Until it is committed, a temporary file beside the page is removed when the
-// object is destroyed, when the page is discarded, and when a signal ends the
-// program (signalguard.h); one in $TMPDIR has no name at all.
+// An existing page is opened for writing when the page opens, the way the
+// shell's ">" opens it (filelookup.h), so the kernel refuses what it refuses
+// to the shell and a lease is waited out. Symbolic links are followed by the
+// system alone, so a link it refuses to follow (a loop, protected_symlinks)
+// is refused here too. Until it is committed, a temporary file beside the
+// page is removed when the object is destroyed, when the page is discarded,
+// and when a signal ends the program (signalguard.h); one in $TMPDIR has no
+// name at all.
 //
 //   PageFile page("quiz.html");
 //   if (!page.Open()) report(page.error());
@@ -37,6 +45,7 @@
 //   if (!page.Commit()) report(page.error());
 #pragma once
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 
@@ -44,14 +53,17 @@
 #include <string>
 #include <string_view>
 
+#include "filelookup.h"
+
 class PageFile {
 public:
-    // Which step failed: opening the page's name, making the temporary file
-    // in TemporaryFolder(), or writing.
+    // Which step failed: opening the page's name, making the temporary file,
+    // or writing.
     enum class Step { None, Open, Temporary, Write };
     struct Error {
         Step step = Step::None;
-        int code = 0;  // errno
+        int code = 0;        // errno
+        std::string folder;  // Temporary: where the file was to be made
     };
 
     explicit PageFile(std::string name);
@@ -101,21 +113,30 @@ private:
         Name,        // written to the name, opened at commit
     };
 
-    void Fail(Step step, int code);
+    void Fail(Step step, int code, std::string folder = std::string());
     bool Flush();
-    bool OpenExisting(const struct stat& link);
-    bool MakeTemporaryBeside(const std::string& file, mode_t mode);
+    bool OpenExisting(const filelookup::Status& link);
+    bool PrepareRename(const filelookup::Status& earlier, const std::string& path);
+    bool WriteThrough(int descriptor);
+    bool OpenFolderOf(const std::string& file);
+    bool MakeTemporaryBeside(mode_t mode);
     bool MakeUnnamedTemporary();
     void DropTemporary();
     bool CopyTo(int out);
+    bool CopyInPlace();
 
     std::string name_;
     Route route_ = Route::Rename;
     int earlier_ = -1;       // the earlier page, open for writing while it may be written in place
     int descriptor_ = -1;    // Descriptor: the descriptor, not ours to close
     bool created_ = false;   // Name: the name was a dangling link, its target is made
-    std::string path_;       // Rename: the file that takes the page (links followed)
-    std::string temporary_;  // Rename: the temporary file's path
+    // Rename: the folder of the file that takes the page (links followed),
+    // open unless it is the working folder, its path as named, the file's
+    // name in it and the temporary file's.
+    int folder_ = AT_FDCWD;
+    std::string folderPath_;
+    std::string base_;
+    std::string temporary_;
     bool existed_ = false;
     bool earlierKnown_ = false;
     struct stat earlierPage_ {};

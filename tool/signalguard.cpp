@@ -1,5 +1,6 @@
 #include "signalguard.h"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -14,13 +15,14 @@ namespace {
 constexpr int kFixedSignals[] = {SIGHUP, SIGINT,  SIGQUIT,   SIGPIPE, SIGALRM, SIGTERM, SIGUSR1,
                                  SIGUSR2, SIGXCPU, SIGVTALRM, SIGPROF, SIGIO,   SIGPWR,  SIGSTKFLT};
 
-char guardedPath[PATH_MAX];
+char guardedName[PATH_MAX];
+int guardedFolder = AT_FDCWD;
 volatile sig_atomic_t guarded = 0;
 volatile sig_atomic_t holding = 0;   // a Hold is alive
 volatile sig_atomic_t deferred = 0;  // the first signal that came meanwhile
 
 void RemoveGuardedAndDie(int signal) {
-    if (guarded) ::unlink(guardedPath);
+    if (guarded) ::unlinkat(guardedFolder, guardedName, 0);
     ::signal(signal, SIG_DFL);
     ::raise(signal);
 }
@@ -62,11 +64,12 @@ void Install() {
     ::sigaction(SIGXFSZ, &ignore, nullptr);
 }
 
-void Guard(const std::string& path) {
+void Guard(int folder, const std::string& name) {
     guarded = 0;
-    if (path.size() >= sizeof guardedPath) return;
-    std::memcpy(guardedPath, path.c_str(), path.size() + 1);
-    std::atomic_signal_fence(std::memory_order_seq_cst);  // the path is whole before it counts
+    if (name.size() >= sizeof guardedName) return;
+    std::memcpy(guardedName, name.c_str(), name.size() + 1);
+    guardedFolder = folder;
+    std::atomic_signal_fence(std::memory_order_seq_cst);  // the name is whole before it counts
     guarded = 1;
 }
 

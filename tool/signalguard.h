@@ -17,8 +17,8 @@
 //   signalguard::Install();
 //   {
 //       signalguard::Hold hold;        // signals wait until the scope ends
-//       fd = open(path, O_CREAT | O_EXCL ...);
-//       if (fd >= 0) signalguard::Guard(path);
+//       fd = openat(folder, name, O_CREAT | O_EXCL ...);
+//       if (fd >= 0) signalguard::Guard(folder, name);
 //   }
 //   ...
 //   signalguard::Unguard();            // the file is in place, or removed
@@ -31,8 +31,10 @@ namespace signalguard {
 // Installs the handlers; later calls do nothing.
 void Install();
 
-// Names the file to remove. A path too long to keep is not guarded.
-void Guard(const std::string& path);
+// Names the file to remove: `name` in the folder open as `folder` (or
+// AT_FDCWD), which stays open while it is guarded. A name too long to keep
+// is not guarded.
+void Guard(int folder, const std::string& name);
 void Unguard();
 
 // While it lives, the guarded signals are held back: the first one that

@@ -6,14 +6,16 @@
 #include <unistd.h>
 
 #include <climits>
+#include <cstdint>
 
 namespace tooltest {
 
-OpenWatch::OpenWatch(const std::filesystem::path& folder, std::function<void(const Opened&)> onOpen)
+OpenWatch::OpenWatch(const std::filesystem::path& folder, std::function<void(const Opened&)> onOpen, bool reads)
     : onOpen_(std::move(onOpen)) {
     fd_ = fanotify_init(FAN_CLASS_CONTENT | FAN_CLOEXEC, O_RDONLY);
     if (fd_ < 0) return;
-    if (fanotify_mark(fd_, FAN_MARK_ADD, FAN_OPEN_PERM | FAN_EVENT_ON_CHILD, AT_FDCWD, folder.c_str()) != 0) {
+    const uint64_t events = FAN_OPEN_PERM | (reads ? FAN_ACCESS_PERM : 0) | FAN_EVENT_ON_CHILD;
+    if (fanotify_mark(fd_, FAN_MARK_ADD, events, AT_FDCWD, folder.c_str()) != 0) {
         close(fd_);
         fd_ = -1;
         return;
@@ -45,6 +47,7 @@ void OpenWatch::Watch() {
             if (event->fd < 0) continue;
             Opened opened{};
             opened.pid = event->pid;
+            opened.read = (event->mask & FAN_ACCESS_PERM) != 0;
             char path[PATH_MAX];
             const std::string self = "/proc/self/fd/" + std::to_string(event->fd);
             const ssize_t n = readlink(self.c_str(), path, sizeof path - 1);

@@ -1,8 +1,9 @@
-// Watches the files opened in one folder, each at the moment of its opening:
-// the opener waits (a fanotify permission event) until the watch has taken
-// the file's status and run its callback, so what a second user could have
-// opened in that moment is seen without any race. Needs root; available()
-// says whether the system allowed the watch.
+// Watches the files opened in one folder, each at the moment of its opening
+// (and, when asked, each read of them): the opener waits (a fanotify
+// permission event) until the watch has taken the file's status and run its
+// callback, so what a second user could have opened in that moment is seen
+// without any race, and a callback that waits holds the program right
+// there. Needs root; available() says whether the system allowed the watch.
 #pragma once
 
 #include <sys/stat.h>
@@ -22,12 +23,15 @@ struct Opened {
     std::string name;  // the file's name in the folder
     pid_t pid;         // the process that opened it
     struct stat info;  // its status when it was opened (for a new file: as made)
+    bool read;         // a read of the file rather than its opening
 };
 
 class OpenWatch {
 public:
-    // Runs `onOpen` for every opening before letting it go on.
-    explicit OpenWatch(const std::filesystem::path& folder, std::function<void(const Opened&)> onOpen = {});
+    // Runs `onOpen` for every opening (and with `reads`, every read) before
+    // letting it go on.
+    explicit OpenWatch(const std::filesystem::path& folder, std::function<void(const Opened&)> onOpen = {},
+                       bool reads = false);
     ~OpenWatch();
     OpenWatch(const OpenWatch&) = delete;
     OpenWatch& operator=(const OpenWatch&) = delete;

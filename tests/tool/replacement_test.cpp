@@ -7,20 +7,30 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <linux/fs.h>
 #include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <future>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <tuple>
 #include <vector>
 
@@ -101,6 +111,47 @@ std::map<std::string, std::string> Snapshot(const fs::path& folder) {
 
 const std::string kOlderPage = "an older page";
 
+// Sets a kernel setting (a file under /proc/sys) for its lifetime and puts
+// back what it was, also when the test fails.
+class Sysctl {
+public:
+    Sysctl(const std::string& name, int value) : path_("/proc/sys/" + name) {
+        std::ifstream(path_) >> previous_;
+        std::ofstream(path_) << value;
+        std::string now;
+        std::ifstream(path_) >> now;
+        set_ = now == std::to_string(value);
+    }
+    ~Sysctl() {
+        if (!previous_.empty()) std::ofstream(path_) << previous_;
+    }
+    Sysctl(const Sysctl&) = delete;
+    Sysctl& operator=(const Sysctl&) = delete;
+    // Whether the setting took the value.
+    bool set() const { return set_; }
+
+private:
+    std::string path_;
+    std::string previous_;
+    bool set_ = false;
+};
+
+// The inode flags of a file (chattr), or -1 where its file system has none.
+int InodeFlags(const fs::path& file) {
+    const int fd = open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    int flags = -1;
+    if (fd >= 0 && ioctl(fd, FS_IOC_GETFLAGS, &flags) != 0) flags = -1;
+    if (fd >= 0) close(fd);
+    return flags;
+}
+
+// Mounts `file` over `name`, as a container runtime mounts a file into a
+// container; gone with the scratch folder that holds it.
+void MountOver(const fs::path& file, const fs::path& name) {
+    ASSERT_TRUE(PrivateMounts());
+    ASSERT_EQ(mount(file.c_str(), name.c_str(), nullptr, MS_BIND, nullptr), 0) << strerror(errno);
+}
+
 // --- What the earlier page had ----------------------------------------------
 
 TEST(PageReplacement, KeepsWhatTheEarlierPageHad) {
@@ -113,6 +164,8 @@ TEST(PageReplacement, KeepsWhatTheEarlierPageHad) {
         std::function<void(const fs::path&)> prepare;
         std::optional<User> user;  // runs as this user, else as root
         Outcome outcome;
+        int protectedRegular = 0;  // fs.protected_regular during the run
+        bool oldKernel = false;    // RunSetup::oldKernel
     };
     const std::string acl = Acl({{kUserObj, 6, kNoId}, {kUser, 0, kOther}, {kGroupObj, 4, kNoId},
                                  {kMask, 4, kNoId}, {kOtherEntry, 4, kNoId}});
@@ -149,6 +202,49 @@ TEST(PageReplacement, KeepsWhatTheEarlierPageHad) {
          kOwnerAlone, InPlace},
         {"a read-only page", [](const fs::path& f) { Own(f / "a.html", kOwner, kOwner, 0444); }, kOwnerAlone,
          Refused},
+        {"a page another user planted in a shared sticky folder",
+         [](const fs::path& f) {
+             Own(f, 0, 0, 01777);
+             Own(f / "a.html", kOther, kOther, 0666);
+         },
+         kOwnerAlone, Refused, 1},
+        {"a planted page, root converting",
+         [](const fs::path& f) {
+             Own(f, 0, 0, 01777);
+             Own(f / "a.html", kOther, kOther, 0666);
+         },
+         std::nullopt, Refused, 1},
+        {"a page planted in a sticky folder of the group, the setting at 2",
+         [](const fs::path& f) {
+             Own(f, 0, kShared, 01775);
+             Own(f / "a.html", kOther, kShared, 0666);
+         },
+         kOwnerInShared, Refused, 2},
+        {"inode flags (chattr +d +A)",
+         [](const fs::path& f) {
+             const int fd = open((f / "a.html").c_str(), O_RDONLY | O_CLOEXEC);
+             int flags = 0;
+             if (ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0) {  // where the file system has them
+                 flags |= FS_NODUMP_FL | FS_NOATIME_FL;
+                 EXPECT_EQ(ioctl(fd, FS_IOC_SETFLAGS, &flags), 0) << strerror(errno);
+             }
+             close(fd);
+         },
+         kOwnerAlone, Renamed},
+        {"a file mounted over the page",
+         [](const fs::path& f) {
+             WriteFile(f / "mounted.html", kOlderPage);
+             Own(f / "mounted.html", kOwner, kOwner, 0644);
+             MountOver(f / "mounted.html", f / "a.html");
+         },
+         kOwnerAlone, InPlace},
+        {"a file mounted over the page, on a kernel that cannot say so",
+         [](const fs::path& f) {
+             WriteFile(f / "mounted.html", kOlderPage);
+             Own(f / "mounted.html", kOwner, kOwner, 0644);
+             MountOver(f / "mounted.html", f / "a.html");
+         },
+         kOwnerAlone, InPlace, 0, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -165,11 +261,15 @@ TEST(PageReplacement, KeepsWhatTheEarlierPageHad) {
         const struct stat before = StatOf(folder / "a.html");
         const std::string aclBefore = Xattr(folder / "a.html", kAcl);
         const std::string originBefore = Xattr(folder / "a.html", "user.origin");
+        const int flagsBefore = InodeFlags(folder / "a.html");
         std::map<std::string, std::string> expected = Snapshot(folder);
 
+        Sysctl protectedRegular("fs/protected_regular", c.protectedRegular);
+        if (!protectedRegular.set()) continue;
         OpenWatch watch(folder);
         RunSetup setup;
         setup.user = c.user;
+        setup.oldKernel = c.oldKernel;
         const ToolRun run = RunToolWith(folder, {"-q", "-i", "a.xml"}, setup);
 
         const struct stat after = StatOf(folder / "a.html");
@@ -192,6 +292,7 @@ TEST(PageReplacement, KeepsWhatTheEarlierPageHad) {
         EXPECT_EQ(after.st_nlink, before.st_nlink);
         EXPECT_EQ(Xattr(folder / "a.html", kAcl), aclBefore);
         EXPECT_EQ(Xattr(folder / "a.html", "user.origin"), originBefore);
+        EXPECT_EQ(InodeFlags(folder / "a.html"), flagsBefore);
 
         // The new file beside the page, as it was when it was made: open to
         // nobody but its maker. (One that could not take the earlier page's
@@ -209,29 +310,9 @@ TEST(PageReplacement, KeepsWhatTheEarlierPageHad) {
     }
 }
 
-// --- Links -------------------------------------------------------------------
+// --- Names and links the system refuses ----------------------------------------
 
-// Raises fs.protected_symlinks (the Debian default) for its lifetime.
-class ProtectedSymlinks {
-public:
-    ProtectedSymlinks() {
-        std::ifstream("/proc/sys/fs/protected_symlinks") >> previous_;
-        std::ofstream("/proc/sys/fs/protected_symlinks") << 1;
-        std::string now;
-        std::ifstream("/proc/sys/fs/protected_symlinks") >> now;
-        on_ = now == "1";
-    }
-    ~ProtectedSymlinks() {
-        if (!previous_.empty()) std::ofstream("/proc/sys/fs/protected_symlinks") << previous_;
-    }
-    bool on() const { return on_; }
-
-private:
-    std::string previous_;
-    bool on_ = false;
-};
-
-TEST(PageReplacement, LinksAreFollowedOnlyAsTheSystemFollowsThem) {
+TEST(PageReplacement, NamesAreResolvedOnlyAsTheSystemResolvesThem) {
     struct Case {
         const char* what;
         std::function<void(const fs::path&)> prepare;  // in a folder holding a.xml
@@ -263,6 +344,8 @@ TEST(PageReplacement, LinksAreFollowedOnlyAsTheSystemFollowsThem) {
         {"a link to a name too long",
          [](const fs::path& f) { fs::create_symlink(std::string(300, 'x') + ".html", f / "d.html"); }, "d.html",
          "File name too long", Case::Nothing},
+        {"a name too long for the file system", [](const fs::path&) {}, std::string(300, 'x') + ".html",
+         "File name too long", Case::Nothing},
         {"a link into a folder the user may not enter",
          [](const fs::path& f) {
              fs::create_directory(f / "locked");
@@ -282,12 +365,13 @@ TEST(PageReplacement, LinksAreFollowedOnlyAsTheSystemFollowsThem) {
          },
          "shared/f.html", "Permission denied", Case::ProtectedLinks},
     };
-    std::optional<ProtectedSymlinks> protection;
-    if (IsRoot()) protection.emplace();
+    // fs.protected_symlinks is 1 by Debian's defaults and systemd's.
+    std::optional<Sysctl> protection;
+    if (IsRoot()) protection.emplace("fs/protected_symlinks", 1);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         if (c.needs != Case::Nothing && !IsRoot()) continue;
-        if (c.needs == Case::ProtectedLinks && !protection->on()) continue;
+        if (c.needs == Case::ProtectedLinks && !protection->set()) continue;
         ScratchDir dir;
         fs::permissions(dir.path(), fs::perms::owner_all | fs::perms::others_read | fs::perms::others_exec);
         const fs::path folder = dir.path() / "pages";
@@ -309,6 +393,58 @@ TEST(PageReplacement, LinksAreFollowedOnlyAsTheSystemFollowsThem) {
     }
 }
 
+// --- Where a temporary file could not be made -------------------------------
+
+TEST(PageReplacement, AFailedTemporaryFileNamesItsFolder) {
+    struct Case {
+        const char* what;
+        std::string page;                   // the -o name, beside a.xml
+        std::function<void()> inChild;      // the system the run meets
+        std::string folder;                 // named in the message
+        std::string reason;
+        bool outputToPipe;
+    };
+    ScratchDir dir;
+    WriteFile(dir.path() / "a.xml", OneQuestionList("New"));
+    fs::create_directory(dir.path() / "pages");
+    const std::string missing = (dir.path() / "missing").string();
+    std::vector<Case> cases = {
+        {"a page written through waits in $TMPDIR", "/dev/stdout",
+         [&missing] { setenv("TMPDIR", missing.c_str(), 1); }, missing, "No such file or directory", true},
+    };
+#ifndef QX_SANITIZED  // the sanitizers' runtime needs descriptors of its own
+    // Descriptors 0 to 2, the list and the earlier page fill five: the
+    // temporary file beside the page is the one too many.
+    auto fiveFiles = [] {
+        const struct rlimit limit = {5, 5};
+        setrlimit(RLIMIT_NOFILE, &limit);
+    };
+    cases.push_back({"too many open files beside a page", "a.html", fiveFiles, ".", "Too many open files", false});
+    cases.push_back({"too many open files beside a page in a folder", "pages/a.html", fiveFiles, "pages",
+                     "Too many open files", false});
+#endif
+    std::vector<std::string> files = {"a.xml"};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (!c.outputToPipe) WriteFile(dir.path() / c.page, kOlderPage);
+        RunSetup setup;
+        setup.outputToPipe = c.outputToPipe;
+        setup.inChild = c.inChild;
+        const ToolRun run = RunToolWith(dir.path(), {"-q", "-i", "a.xml", "-o", c.page}, setup);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.out, c.page + " \n");
+        EXPECT_EQ(run.err, "Output File Error: cannot make a temporary file for " + c.page + " in " + c.folder +
+                               ": " + c.reason + ".\n");
+        if (!c.outputToPipe) {
+            EXPECT_EQ(ReadWhole(dir.path() / c.page), kOlderPage);
+            files.push_back(c.page);
+        }
+    }
+    // Nothing left beside the pages.
+    std::sort(files.begin(), files.end());
+    EXPECT_EQ(ListFiles(dir.path()), files);
+}
+
 // --- Descriptors, signals, the console ----------------------------------------
 
 TEST(PageReplacement, DescriptorsAndSignals) {
@@ -324,63 +460,50 @@ TEST(PageReplacement, DescriptorsAndSignals) {
         };
     };
 
-    // Names of descriptors the program holds: written through them, in turn
-    // with the console lines; the log is neither replaced nor reopened.
+    // Every name that leads to a file the program holds open for writing as
+    // standard output or error, however it is spelled, and names that spell
+    // a descriptor: written through the descriptor, in turn with the console
+    // lines; the log is neither replaced nor reopened. So too where the
+    // kernel cannot say whether a name leads through /proc.
     struct Through {
         const char* name;
         int fd;
         bool append;
     };
-    for (const Through& t : {Through{"/dev/stdout", 1, true}, Through{"/dev/fd/1", 1, true},
-                             Through{"/proc/self/fd/1", 1, false}, Through{"/dev/stderr", 2, true}}) {
-        SCOPED_TRACE(t.name);
-        WriteFile(log, "earlier line\n");
-        const ino_t inode = StatOf(log).st_ino;
-        RunSetup setup;
-        setup.inChild = redirect(t.fd, t.append);
-        const ToolRun run = RunToolWith(dir.path(), {"-q", "-i", "*.xml", "-o", t.name}, setup);
-        EXPECT_EQ(run.status, 0);
-        const std::string earlier = t.append ? "earlier line\n" : "";
-        const std::string name = std::string(t.name) + " ";
-        if (t.fd == 1) {
-            EXPECT_EQ(ReadWhole(log), earlier + name + OneQuestionPage("From a") + "[1]\n" + name +
-                                          OneQuestionPage("From b") + "[1]\n");
-        } else {
-            EXPECT_EQ(run.out, name + "[1]\n" + name + "[1]\n");
-            EXPECT_EQ(ReadWhole(log), earlier + OneQuestionPage("From a") + OneQuestionPage("From b"));
+    fs::create_symlink("/dev/stdout", dir.path() / "link.html");
+    for (bool oldKernel : {false, true}) {
+        for (const Through& t :
+             {Through{"/dev/stdout", 1, true}, Through{"/dev/fd/1", 1, true}, Through{"/proc/self/fd/1", 1, false},
+              Through{"/dev/stderr", 2, true}, Through{"/dev//stdout", 1, true}, Through{"/dev/./stdout", 1, true},
+              Through{"/proc/thread-self/fd/1", 1, true}, Through{"link.html", 1, true}, Through{"log", 1, true},
+              Through{"log", 2, false}}) {
+            SCOPED_TRACE(std::string(t.name) + " as descriptor " + std::to_string(t.fd) +
+                         (oldKernel ? ", without openat2 and statx" : ""));
+            WriteFile(log, "earlier line\n");
+            const ino_t inode = StatOf(log).st_ino;
+            RunSetup setup;
+            setup.inChild = redirect(t.fd, t.append);
+            setup.oldKernel = oldKernel;
+            const ToolRun run = RunToolWith(dir.path(), {"-q", "-i", "*.xml", "-o", t.name}, setup);
+            EXPECT_EQ(run.status, 0);
+            const std::string earlier = t.append ? "earlier line\n" : "";
+            const std::string name = std::string(t.name) + " ";
+            if (t.fd == 1) {
+                EXPECT_EQ(ReadWhole(log), earlier + name + OneQuestionPage("From a") + "[1]\n" + name +
+                                              OneQuestionPage("From b") + "[1]\n");
+            } else {
+                EXPECT_EQ(run.out, name + "[1]\n" + name + "[1]\n");
+                EXPECT_EQ(ReadWhole(log), earlier + OneQuestionPage("From a") + OneQuestionPage("From b"));
+            }
+            EXPECT_EQ(StatOf(log).st_ino, inode);
         }
-        EXPECT_EQ(StatOf(log).st_ino, inode);
-        EXPECT_EQ(ListFiles(dir.path()), (std::vector<std::string>{"a.xml", "b.xml", "log"}));
     }
-
-    // Any other name that leads through /proc is not replaced by a rename
-    // either: the file behind it keeps its inode and the link stays.
-    {
-        WriteFile(log, "earlier line\n");
-        const ino_t inode = StatOf(log).st_ino;
-        fs::create_symlink("/dev/stdout", dir.path() / "out.html");
-        RunSetup setup;
-        setup.inChild = redirect(1, true);
-        const ToolRun run = RunToolWith(dir.path(), {"-q", "-i", "a.xml", "-o", "out.html"}, setup);
-        EXPECT_EQ(run.status, 0);
-        EXPECT_TRUE(fs::is_symlink(dir.path() / "out.html"));
-        EXPECT_EQ(StatOf(log).st_ino, inode);
-        fs::remove(dir.path() / "out.html");
-        EXPECT_EQ(ListFiles(dir.path()), (std::vector<std::string>{"a.xml", "b.xml", "log"}));
-    }
-
-    // A page written through waits in $TMPDIR, not in a folder of its own.
-    {
-        const std::string missing = (dir.path() / "missing").string();
-        RunSetup setup;
-        setup.outputToPipe = true;
-        setup.inChild = [&missing] { setenv("TMPDIR", missing.c_str(), 1); };
-        const ToolRun run = RunToolWith(dir.path(), {"-q", "-i", "a.xml", "-o", "/dev/stdout"}, setup);
-        EXPECT_EQ(run.status, 1);
-        EXPECT_EQ(run.out, "/dev/stdout \n");
-        EXPECT_EQ(run.err, "Output File Error: cannot make a temporary file for /dev/stdout in " + missing +
-                               ": No such file or directory.\n");
-    }
+    // The link stays, and nothing was left beside the log. (The link is
+    // removed first: the listing would follow it into the test's own
+    // standard output.)
+    EXPECT_TRUE(fs::is_symlink(dir.path() / "link.html"));
+    fs::remove(dir.path() / "link.html");
+    EXPECT_EQ(ListFiles(dir.path()), (std::vector<std::string>{"a.xml", "b.xml", "log"}));
 
     // A console that cannot be written is a failure with its reason; the
     // pages are written all the same.
@@ -417,6 +540,212 @@ TEST(PageReplacement, DescriptorsAndSignals) {
         EXPECT_EQ(ReadWhole(dir.path() / "a.html"), kOlderPage);
         EXPECT_EQ(ListFiles(dir.path()), (std::vector<std::string>{"a.html", "a.xml", "b.xml", "log"}));
     }
+}
+
+// --- Paths at the system's limit ----------------------------------------------
+
+// Makes `folder` the working folder for its lifetime, so that paths longer
+// than the system takes from the root can be named relative to it.
+class InFolder {
+public:
+    explicit InFolder(const fs::path& folder) : previous_(fs::current_path()) { fs::current_path(folder); }
+    ~InFolder() { fs::current_path(previous_); }
+    InFolder(const InFolder&) = delete;
+    InFolder& operator=(const InFolder&) = delete;
+
+private:
+    fs::path previous_;
+};
+
+TEST(PageReplacement, EveryPathTheShellCanWriteIsWritten) {
+    ScratchDir dir;
+    InFolder inside(dir.path());
+    WriteFile("a.xml", OneQuestionList("New"));
+    // Folders of 3,894 bytes in all, then page names that bring the path to
+    // 4,088 and 4,095 bytes, the longest the system takes (PATH_MAX less its
+    // terminating zero).
+    const std::size_t folderLength = 4095 - 1 - 200;
+    std::string folder;
+    while (folderLength - folder.size() > 251) folder += std::string(250, 'd') + "/";
+    folder += std::string(folderLength - folder.size(), 'e');
+    fs::create_directories(folder);
+    for (std::size_t length : {4088, 4095}) {
+        const std::string page = folder + "/" + std::string(length - folder.size() - 6, 'p') + ".html";
+        ASSERT_EQ(page.size(), length);
+        for (const bool existing : {false, true}) {
+            SCOPED_TRACE(std::to_string(length) + (existing ? " bytes, over an earlier page" : " bytes, a new page"));
+            if (existing) WriteFile(page, kOlderPage);
+            const ToolRun run = RunTool(dir.path(), {"-q", "-i", "a.xml", "-o", page});
+            EXPECT_EQ(run.status, 0);
+            EXPECT_EQ(run.out, page + " [1]\n");
+            EXPECT_EQ(run.err, "");
+            EXPECT_EQ(ReadWhole(page), OneQuestionPage("New"));
+            // Nothing else in the page's folder.
+            std::vector<std::string> beside;
+            for (const auto& entry : fs::directory_iterator(folder)) beside.push_back(entry.path().string());
+            EXPECT_EQ(beside, std::vector<std::string>{page});
+        }
+        fs::remove(page);
+    }
+    fs::remove_all(folder.substr(0, folder.find('/')));
+}
+
+// --- Where the shell waits, and pages that stay whole -------------------------
+
+// Whether `done` comes to hold, asked every millisecond for up to a minute
+// (a test that fails then fails instead of hanging).
+bool Eventually(const std::function<bool()>& done) {
+    for (int i = 0; i < 60000; ++i) {
+        if (done()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return false;
+}
+
+// Runs `run` on a thread of its own.
+std::future<ToolRun> InBackground(std::function<ToolRun()> run) { return std::async(std::launch::async, std::move(run)); }
+
+bool Ended(std::future<ToolRun>& run) { return run.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }
+
+TEST(PageReplacement, ALeaseIsWaitedOutAsTheShellWaitsForIt) {
+    ScratchDir dir;
+    WriteFile(dir.path() / "a.xml", OneQuestionList("New"));
+    const fs::path page = dir.path() / "a.html";
+    // The test holds a read lease on the page, as a file server does for a
+    // client that has the page open. It learns that the lease is to be given
+    // up by asking, not from the signal, which it ignores meanwhile.
+    struct IgnoreSigio {
+        sighandler_t previous = signal(SIGIO, SIG_IGN);
+        ~IgnoreSigio() { signal(SIGIO, previous); }
+    } ignoreSigio;
+    for (const bool pipeTakesItsPlace : {false, true}) {
+        SCOPED_TRACE(pipeTakesItsPlace ? "a named pipe takes the page's place meanwhile"
+                                       : "the holder gives the lease up");
+        WriteFile(page, kOlderPage);
+        const int held = open(page.c_str(), O_RDONLY | O_CLOEXEC);
+        ASSERT_EQ(fcntl(held, F_SETLEASE, F_RDLCK), 0) << strerror(errno);
+        std::future<ToolRun> run = InBackground([&dir] { return RunTool(dir.path(), {"-q", "-i", "a.xml"}); });
+        // Once the run has asked for the lease, it waits for it, with the
+        // earlier page as it was.
+        EXPECT_TRUE(Eventually([held] { return fcntl(held, F_GETLEASE) == F_UNLCK; }));
+        EXPECT_FALSE(Ended(run));
+        EXPECT_EQ(ReadWhole(page), kOlderPage);
+        if (pipeTakesItsPlace) {
+            fs::remove(page);
+            ASSERT_EQ(mkfifo(page.c_str(), 0600), 0);
+        }
+        fcntl(held, F_SETLEASE, F_UNLCK);
+        close(held);
+        ASSERT_TRUE(Eventually([&run] { return Ended(run); }));
+        const ToolRun result = run.get();
+        if (pipeTakesItsPlace) {
+            // A pipe that nobody reads holds nothing up: it is refused as it
+            // is when it stands there from the start.
+            EXPECT_EQ(result.status, 1);
+            EXPECT_EQ(result.err, "Output File Error: cannot open a.html for writing: No such device or address.\n");
+            EXPECT_EQ(fs::status(page).type(), fs::file_type::fifo);
+            fs::remove(page);
+        } else {
+            EXPECT_EQ(result.status, 0);
+            EXPECT_EQ(result.out, "a.html [1]\n");
+            EXPECT_EQ(ReadWhole(page), OneQuestionPage("New"));
+        }
+    }
+    EXPECT_EQ(ListFiles(dir.path()), (std::vector<std::string>{"a.xml"}));
+}
+
+// Opened once, by any thread; until then Wait() waits.
+class Gate {
+public:
+    void Open() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        open_ = true;
+        opened_.notify_all();
+    }
+    void Wait() {
+        std::unique_lock<std::mutex> lock(mutex_);
+        opened_.wait(lock, [this] { return open_; });
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable opened_;
+    bool open_ = false;
+};
+
+// Whether some process waits for a lock on the file of inode `inode`
+// (a line of /proc/locks that marks a waiter with "->").
+bool SomeoneWaitsToLock(ino_t inode) {
+    std::ifstream locks("/proc/locks");
+    const std::string file = ":" + std::to_string(inode) + " ";
+    for (std::string line; std::getline(locks, line);)
+        if (line.find("-> ") != std::string::npos && line.find(file) != std::string::npos) return true;
+    return false;
+}
+
+TEST(PageReplacement, TwoRunsOnAPageWrittenInPlaceLeaveOneWholePage) {
+    if (!IsRoot()) GTEST_SKIP() << "needs root to hold a run in the middle of its copy";
+    ScratchDir dir;
+    // Lists whose pages span several of the copy's chunks (64 KiB), the
+    // second page longer than the first; the page has a second name, so
+    // both runs write it in place.
+    auto list = [](const std::string& text, int count) {
+        std::string questions;
+        for (int i = 0; i < count; ++i) questions += "<QUESTION><BODY>" + text + std::string(1000, '.') + "</BODY></QUESTION>";
+        return "<QUESTIONLIST>" + questions + "</QUESTIONLIST>";
+    };
+    WriteFile(dir.path() / "first.xml", list("First", 200));
+    WriteFile(dir.path() / "second.xml", list("Second", 300));
+    // The pages the two lists make on their own.
+    std::map<std::string, std::string> alone;
+    for (const char* name : {"first", "second"}) {
+        ASSERT_EQ(RunTool(dir.path(), {"-q", "-i", std::string(name) + ".xml"}).status, 0);
+        alone[name] = ReadWhole(dir.path() / (std::string(name) + ".html"));
+        fs::remove(dir.path() / (std::string(name) + ".html"));
+    }
+    WriteFile(dir.path() / "page.html", kOlderPage);
+    fs::create_hard_link(dir.path() / "page.html", dir.path() / "link.html");
+    const ino_t inode = StatOf(dir.path() / "page.html").st_ino;
+
+    // The first run waits for its finished page in a folder of its own; it
+    // is held at its second read there, one chunk copied into the page.
+    ScratchDir firstWaits;
+    Gate release;
+    std::atomic<int> reads{0};
+    std::atomic<bool> held{false};
+    OpenWatch watch(
+        firstWaits.path(),
+        [&](const Opened& event) {
+            if (!event.read || ++reads != 2) return;
+            held = true;
+            release.Wait();
+        },
+        true);
+    if (!watch.available()) GTEST_SKIP() << "fanotify is not available";
+    std::future<ToolRun> first, second;
+    struct ReleaseOnExit {  // before the runs are waited for, also when the test fails
+        Gate& gate;
+        ~ReleaseOnExit() { gate.Open(); }
+    } releaseOnExit{release};
+
+    RunSetup firstSetup;
+    const std::string firstFolder = firstWaits.path().string();
+    firstSetup.inChild = [&firstFolder] { setenv("TMPDIR", firstFolder.c_str(), 1); };
+    first = InBackground([&] { return RunToolWith(dir.path(), {"-q", "-i", "first.xml", "-o", "page.html"}, firstSetup); });
+    ASSERT_TRUE(Eventually([&held] { return held.load(); }));
+    // The second run, faster, waits for the first one's copy to end.
+    second = InBackground([&] { return RunTool(dir.path(), {"-q", "-i", "second.xml", "-o", "page.html"}); });
+    EXPECT_TRUE(Eventually([&] { return SomeoneWaitsToLock(inode) || Ended(second); }));
+    EXPECT_FALSE(Ended(second));
+    release.Open();
+    const ToolRun firstRun = first.get();
+    const ToolRun secondRun = second.get();
+    EXPECT_EQ(firstRun.status, 0);
+    EXPECT_EQ(secondRun.status, 0);
+    // One whole page under both names: the second's, which finished last.
+    EXPECT_TRUE(ReadWhole(dir.path() / "page.html") == alone["second"]);
+    EXPECT_TRUE(ReadWhole(dir.path() / "link.html") == alone["second"]);
+    EXPECT_EQ(StatOf(dir.path() / "page.html").st_ino, inode);
 }
 
 }  // namespace

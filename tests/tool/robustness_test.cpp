@@ -114,20 +114,26 @@ TEST(PageReplacement, AFailedWriteKeepsTheEarlierPage) {
 
     // A page that makes its file through a dangling link and does not fit
     // there (a 4 KiB file system) leaves no file behind.
-    if (geteuid() != 0) return;
+    if (!PrivateMounts()) return;
     const fs::path small = dir.path() / "small";
     fs::create_directory(small);
-    if (mount("tmpfs", small.c_str(), "tmpfs", 0, "size=4k") != 0) return;
-    struct Unmount {
-        const fs::path& at;
-        ~Unmount() { umount2(at.c_str(), MNT_DETACH); }
-    } unmount{small};
+    ASSERT_EQ(mount("tmpfs", small.c_str(), "tmpfs", 0, "size=4k"), 0);
     fs::create_symlink("small/made.html", dir.path() / "dangling.html");
     const ToolRun full = RunTool(dir.path(), {"-q", "-i", "all.xml", "-o", "dangling.html"});
     EXPECT_EQ(full.status, 1);
     EXPECT_EQ(full.out, "dangling.html " + Numbers(13) + "\n");
     EXPECT_EQ(full.err, "Output File Error: writing dangling.html failed: No space left on device.\n");
     EXPECT_TRUE(fs::is_empty(small));
+
+    // Nor does a page written in place (the file has a second name) destroy
+    // the earlier page there: its room is asked for before its first byte.
+    WriteFile(small / "kept.html", "an older page");
+    fs::create_hard_link(small / "kept.html", small / "also.html");
+    const ToolRun noRoom = RunTool(dir.path(), {"-q", "-i", "all.xml", "-o", "small/kept.html"});
+    EXPECT_EQ(noRoom.status, 1);
+    EXPECT_EQ(noRoom.out, "small/kept.html " + Numbers(13) + "\n");
+    EXPECT_EQ(noRoom.err, "Output File Error: writing small/kept.html failed: No space left on device.\n");
+    EXPECT_EQ(ReadWhole(small / "kept.html"), "an older page");
 }
 
 TEST(PageReplacement, APageNeverTakesTheNameOfAnInput) {

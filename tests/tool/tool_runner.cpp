@@ -4,11 +4,18 @@
 
 #include <fcntl.h>
 #include <grp.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdlib>
 #include <fstream>
 #include <regex>
@@ -25,7 +32,38 @@ ScratchDir::ScratchDir() {
     path_ = pattern;
 }
 
+namespace {
+
+// The mount points at or under `folder`, deepest first: the fifth field of
+// each line of /proc/self/mountinfo, where a blank, a tab, a line feed and a
+// backslash are written as octal escapes.
+std::vector<std::string> MountsUnder(const fs::path& folder) {
+    std::vector<std::string> points;
+    std::ifstream info("/proc/self/mountinfo");
+    const std::string prefix = folder.string();
+    for (std::string line; std::getline(info, line);) {
+        std::istringstream fields(line);
+        std::string field, point;
+        for (int i = 0; i < 5 && fields >> field; ++i) point = field;
+        std::string unescaped;
+        for (std::size_t i = 0; i < point.size(); ++i) {
+            if (point[i] == '\\' && i + 3 < point.size()) {
+                unescaped += static_cast<char>(std::stoi(point.substr(i + 1, 3), nullptr, 8));
+                i += 3;
+            } else {
+                unescaped += point[i];
+            }
+        }
+        if (unescaped == prefix || unescaped.rfind(prefix + "/", 0) == 0) points.push_back(unescaped);
+    }
+    std::sort(points.rbegin(), points.rend());
+    return points;
+}
+
+}  // namespace
+
 ScratchDir::~ScratchDir() {
+    for (const std::string& point : MountsUnder(path_)) umount2(point.c_str(), MNT_DETACH);
     std::error_code ignored;
     fs::remove_all(path_, ignored);
 }
@@ -54,6 +92,20 @@ const std::string& ToolForEveryUser() {
     return copy.path;
 }
 
+// Makes openat2 and statx fail with ENOSYS in this process and what it
+// runs. The test's programs make native system calls only, so the filter
+// need not tell one calling convention from another.
+bool WithoutNewSystemCalls() {
+    std::vector<struct sock_filter> filter = {BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, nr))};
+    for (long call : {SYS_openat2, SYS_statx}) {
+        filter.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, static_cast<unsigned>(call), 0, 1));
+        filter.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | ENOSYS));
+    }
+    filter.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW));
+    const struct sock_fprog program = {static_cast<unsigned short>(filter.size()), filter.data()};
+    return prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 && prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
+}
+
 bool BecomeUser(const User& user) {
     return setgroups(user.groups.size(), user.groups.data()) == 0 && setresgid(user.gid, user.gid, user.gid) == 0 &&
            setresuid(user.uid, user.uid, user.uid) == 0;
@@ -75,7 +127,8 @@ ToolRun RunToolWith(const fs::path& dir, const std::vector<std::string>& args, c
 
     int pipeFds[2] = {-1, -1};
     const bool piped = setup.outputToPipe || setup.outputToClosedPipe;
-    if (piped && pipe(pipeFds) != 0) throw std::runtime_error("pipe failed");
+    // The program gets descriptors 0 to 2 and nothing else of the test's.
+    if (piped && pipe2(pipeFds, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
     if (setup.outputToClosedPipe) {
         close(pipeFds[0]);
         pipeFds[0] = -1;
@@ -84,13 +137,15 @@ ToolRun RunToolWith(const fs::path& dir, const std::vector<std::string>& args, c
     ToolRun run;
     const pid_t pid = fork();
     if (pid == 0) {
-        const int out = piped ? pipeFds[1] : open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        const int err = open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int out = piped ? pipeFds[1] : open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        const int err = open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
         if (out < 0 || err < 0 || chdir(dir.c_str()) != 0) _exit(127);
         if (pipeFds[0] >= 0) close(pipeFds[0]);
         dup2(out, 1);
         dup2(err, 2);
         if (setup.inChild) setup.inChild();
+        close_range(3, ~0U, 0);
+        if (setup.oldKernel && !WithoutNewSystemCalls()) _exit(124);
         if (setup.user && !BecomeUser(*setup.user)) _exit(126);
         execv(argv[0], argv.data());
         _exit(127);
@@ -115,6 +170,12 @@ ToolRun RunToolWith(const fs::path& dir, const std::vector<std::string>& args, c
     fs::remove(outFile, ignored);
     fs::remove(errFile, ignored);
     return run;
+}
+
+bool PrivateMounts() {
+    static const bool made =
+        unshare(CLONE_NEWNS) == 0 && mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
+    return made;
 }
 
 std::string ReadWhole(const fs::path& file) {

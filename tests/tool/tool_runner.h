@@ -19,7 +19,8 @@ struct ToolRun {
     std::string err;   // standard error
 };
 
-// A fresh, empty folder that is removed with the object.
+// A fresh, empty folder that is removed with the object, together with
+// anything mounted in it.
 class ScratchDir {
 public:
     ScratchDir();
@@ -58,8 +59,16 @@ struct RunSetup {
     // Runs the executable as this user: a copy of it that every user may
     // run, so the test's build folder needs no opening up.
     std::optional<User> user;
+    // Runs it as on a kernel before 5.6: openat2 and statx fail with ENOSYS
+    // (a seccomp filter), so the program cannot ask what they tell.
+    bool oldKernel = false;
 };
 ToolRun RunToolWith(const std::filesystem::path& dir, const std::vector<std::string>& args, const RunSetup& setup);
+
+// Gives the test process (and the programs it runs) mounts of its own, so
+// that what a test mounts is gone with the process whatever happens. False
+// when the system does not allow it (not root).
+bool PrivateMounts();
 
 std::string ReadWhole(const std::filesystem::path& file);
 void WriteFile(const std::filesystem::path& file, const std::string& text);

@@ -1,0 +1,160 @@
+#include "filelookup.h"
+
+#include <fcntl.h>
+#include <linux/openat2.h>
+#include <sys/syscall.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <climits>
+#include <cstdint>
+#include <cstdlib>
+#include <ctime>
+#include <string_view>
+
+namespace filelookup {
+namespace {
+
+// Whether `path` names the file whose status is `info`.
+bool NamesFile(const std::string& path, const struct stat& info) {
+    struct stat there;
+    return ::lstat(path.c_str(), &there) == 0 && there.st_dev == info.st_dev && there.st_ino == info.st_ino;
+}
+
+// The mount that the file `path` (relative to `dir`, with `flags`) lies on.
+bool MountOf(int dir, const char* path, int flags, int& mount) {
+    alignas(struct file_handle) char buffer[sizeof(struct file_handle) + MAX_HANDLE_SZ];
+    auto* handle = reinterpret_cast<struct file_handle*>(buffer);
+    handle->handle_bytes = MAX_HANDLE_SZ;
+    return ::name_to_handle_at(dir, path, handle, &mount, flags) == 0;
+}
+
+}  // namespace
+
+bool Describe(int dir, const char* path, int flags, Status& status) {
+    struct statx x;
+    if (::statx(dir, path, flags, STATX_BASIC_STATS, &x) != 0) return false;
+    struct stat& info = status.info;
+    info = {};
+    info.st_dev = makedev(x.stx_dev_major, x.stx_dev_minor);
+    info.st_ino = x.stx_ino;
+    info.st_mode = x.stx_mode;
+    info.st_nlink = x.stx_nlink;
+    info.st_uid = x.stx_uid;
+    info.st_gid = x.stx_gid;
+    info.st_rdev = makedev(x.stx_rdev_major, x.stx_rdev_minor);
+    info.st_size = static_cast<off_t>(x.stx_size);
+    info.st_blksize = static_cast<blksize_t>(x.stx_blksize);
+    info.st_blocks = static_cast<blkcnt_t>(x.stx_blocks);
+    info.st_mtim = {x.stx_mtime.tv_sec, x.stx_mtime.tv_nsec};
+    info.st_ctim = {x.stx_ctime.tv_sec, x.stx_ctime.tv_nsec};
+    info.st_atim = {x.stx_atime.tv_sec, x.stx_atime.tv_nsec};
+    // Kernels before 5.8 do not say.
+    if (!(x.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT))
+        status.mountRoot = Status::Mount::Unknown;
+    else
+        status.mountRoot = (x.stx_attributes & STATX_ATTR_MOUNT_ROOT) ? Status::Mount::Yes : Status::Mount::No;
+    return true;
+}
+
+bool MountedOver(int fd, int dir) {
+    int file = 0, folder = 0;
+    return MountOf(fd, "", AT_EMPTY_PATH, file) && MountOf(dir, "", AT_EMPTY_PATH, folder) && file != folder;
+}
+
+int DescriptorNamed(const std::string& name) {
+    static const struct {
+        const char* name;
+        int fd;
+    } kStandard[] = {{"/dev/stdin", 0}, {"/dev/stdout", 1}, {"/dev/stderr", 2}};
+    for (const auto& standard : kStandard)
+        if (name == standard.name) return standard.fd;
+    for (std::string_view prefix : {"/dev/fd/", "/proc/self/fd/"}) {
+        if (name.compare(0, prefix.size(), prefix) != 0) continue;
+        const std::string digits = name.substr(prefix.size());
+        if (digits.empty() || digits.size() > 9 || digits.find_first_not_of("0123456789") != std::string::npos)
+            return -1;
+        return std::atoi(digits.c_str());
+    }
+    return -1;
+}
+
+int HeldDescriptor(const struct stat& info) {
+    struct Held {
+        bool writable = false;
+        dev_t device = 0;
+        ino_t inode = 0;
+    };
+    // The program never changes its standard descriptors, so they are asked
+    // once.
+    static const std::array<Held, 2> held = [] {
+        std::array<Held, 2> standard;
+        for (int fd = 1; fd <= 2; ++fd) {
+            const int flags = ::fcntl(fd, F_GETFL);
+            struct stat status;
+            if (flags >= 0 && (flags & O_ACCMODE) != O_RDONLY && !(flags & O_PATH) && ::fstat(fd, &status) == 0)
+                standard[fd - 1] = {true, status.st_dev, status.st_ino};
+        }
+        return standard;
+    }();
+    for (int fd = 1; fd <= 2; ++fd) {
+        const Held& standard = held[fd - 1];
+        if (standard.writable && standard.device == info.st_dev && standard.inode == info.st_ino) return fd;
+    }
+    return -1;
+}
+
+int OpenResolved(const std::string& name, int flags, mode_t mode, bool& throughProc) {
+    throughProc = false;
+    struct open_how how {};
+    how.flags = static_cast<uint64_t>(flags | O_CLOEXEC);
+    how.mode = (flags & O_CREAT) ? mode : 0;
+    how.resolve = RESOLVE_NO_MAGICLINKS;
+    const long fd = ::syscall(SYS_openat2, AT_FDCWD, name.c_str(), &how, sizeof how);
+    if (fd >= 0) return static_cast<int>(fd);
+    // ELOOP: a magic link, or a loop that the plain open meets again. The
+    // others: openat2 is missing or filtered.
+    const int error = errno;
+    if (error != ELOOP && error != ENOSYS && error != EPERM && error != EINVAL && error != E2BIG) return -1;
+    const int plain = ::open(name.c_str(), flags | O_CLOEXEC, mode);
+    throughProc = plain >= 0 && error == ELOOP;
+    return plain;
+}
+
+int OpenForWriting(const std::string& name, bool& throughProc) {
+    // O_CREAT without O_EXCL or O_TRUNC: an existing file stays as it is.
+    const int flags = O_WRONLY | O_CREAT | O_NOCTTY | O_NONBLOCK;
+    long pause = 1'000'000;  // ns
+    for (;;) {
+        const int fd = OpenResolved(name, flags, 0666, throughProc);
+        if (fd >= 0 || errno != EWOULDBLOCK) return fd;
+        // A lease: its holder was told to give it up, and the system breaks
+        // it itself after fs.lease-break-time. Ask again after a pause.
+        const struct timespec wait = {0, pause};
+        ::nanosleep(&wait, nullptr);
+        pause = std::min(pause * 2, 50'000'000L);
+    }
+}
+
+bool PathOfOpenFile(int fd, const struct stat& info, std::string& path) {
+    char resolved[PATH_MAX];
+    const std::string self = "/proc/self/fd/" + std::to_string(fd);
+    const ssize_t n = ::readlink(self.c_str(), resolved, sizeof resolved);
+    if (n <= 0 || static_cast<std::size_t>(n) >= sizeof resolved) return false;
+    path.assign(resolved, static_cast<std::size_t>(n));
+    return NamesFile(path, info);
+}
+
+bool PathBehindLink(const std::string& name, int fd, const struct stat& info, std::string& path) {
+    if (PathOfOpenFile(fd, info, path)) return true;
+    char* real = ::realpath(name.c_str(), nullptr);
+    if (real == nullptr) return false;
+    path = real;
+    std::free(real);
+    return NamesFile(path, info);
+}
+
+}  // namespace filelookup

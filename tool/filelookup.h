@@ -1,0 +1,78 @@
+// What a page's name leads to, asked of the kernel alone.
+//
+// A name is classified by the file it leads to (its device and inode, and
+// whether it is mounted over its name), never by how it is spelled: every
+// spelling of /dev/stdout, a link to it, /proc/thread-self/fd/1 or the log
+// itself lead to the file that standard output holds. Symbolic links are
+// followed only as the system follows them, so a link it refuses to follow
+// (a loop, fs.protected_symlinks) is refused here too, and an existing page
+// is opened with the flags the shell's ">" uses, so that the kernel applies
+// the same protections (fs.protected_regular in sticky folders) and waits
+// where the shell waits (a lease).
+//
+//   filelookup::Status page;
+//   if (!filelookup::Describe(AT_FDCWD, "a.html", AT_SYMLINK_NOFOLLOW, page)) ...
+//   if (filelookup::HeldDescriptor(page.info) == 1) ... write through stdout
+//   bool throughProc;
+//   int fd = filelookup::OpenForWriting("a.html", throughProc);
+#pragma once
+
+#include <sys/stat.h>
+
+#include <string>
+
+namespace filelookup {
+
+// The status of a file and whether it is the root of a mount: a file
+// mounted over its name (mount --bind, a file mounted into a container),
+// which a rename cannot replace.
+struct Status {
+    enum class Mount { No, Yes, Unknown };  // Unknown: the system cannot tell
+    struct stat info {};
+    Mount mountRoot = Mount::Unknown;
+};
+
+// The status of `path` relative to the folder `dir` (AT_FDCWD, or an open
+// folder), with the flags of fstatat (AT_SYMLINK_NOFOLLOW, AT_EMPTY_PATH).
+// False with errno set when there is none.
+bool Describe(int dir, const char* path, int flags, Status& status);
+
+// Whether the file open as `fd` is mounted over its name, where Describe
+// could not tell: its mount differs from that of the folder `dir`, in which
+// its name lies. False when that cannot be found out either.
+bool MountedOver(int fd, int dir);
+
+// The descriptor that a name spells out (/dev/stdin, /dev/stdout,
+// /dev/stderr, /dev/fd/N, /proc/self/fd/N), or -1.
+int DescriptorNamed(const std::string& name);
+
+// Standard output (1) or standard error (2) when the program holds it open
+// for writing on the file of status `info`, or -1.
+int HeldDescriptor(const struct stat& info);
+
+// Opens `name` as the system resolves it, with `flags` (and `mode` for a
+// file it creates). `throughProc` tells whether the resolution passed a
+// "magic" link of /proc (/proc/self/fd/N, /proc/self/cwd, a link to
+// /dev/stdout), which stands for an object the kernel reached rather than
+// for a path. A system that cannot tell leaves it false.
+int OpenResolved(const std::string& name, int flags, mode_t mode, bool& throughProc);
+
+// Opens an existing page for writing as the shell's ">" opens it, but
+// without truncating it: a creating open, so that the kernel refuses a file
+// that another user planted in a sticky folder (fs.protected_regular) as it
+// refuses it to the shell. A lease on the file (a file server's delegation)
+// is waited out, as a blocking open waits for its holder to give it up;
+// otherwise the open does not block, so that a named pipe that has taken
+// the page's place cannot hold the program up.
+int OpenForWriting(const std::string& name, bool& throughProc);
+
+// The path by which the system reached the file open as `fd`, whose status
+// is `info`, when it still names that file.
+bool PathOfOpenFile(int fd, const struct stat& info, std::string& path);
+
+// The path of the file open as `fd` that the link `name` leads to: the path
+// the system reached, or where /proc is missing the real path of the name,
+// checked to name that very file.
+bool PathBehindLink(const std::string& name, int fd, const struct stat& info, std::string& path);
+
+}  // namespace filelookup
