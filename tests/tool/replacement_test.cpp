@@ -169,6 +169,17 @@ TEST(PageReplacement, KeepsWhatTheEarlierPageHad) {
     };
     const std::string acl = Acl({{kUserObj, 6, kNoId}, {kUser, 0, kOther}, {kGroupObj, 4, kNoId},
                                  {kMask, 4, kNoId}, {kOtherEntry, 4, kNoId}});
+    // Another user's file, open to all, in a sticky folder open to all.
+    auto planted = [](const fs::path& f) {
+        Own(f, 0, 0, 01777);
+        Own(f / "a.html", kOther, kOther, 0666);
+    };
+    // An earlier page of the owner's mounted over a.html.
+    auto mounted = [](const fs::path& f) {
+        WriteFile(f / "mounted.html", kOlderPage);
+        Own(f / "mounted.html", kOwner, kOwner, 0644);
+        MountOver(f / "mounted.html", f / "a.html");
+    };
     const std::vector<Case> cases = {
         {"a page of mode 0600", [](const fs::path& f) { Own(f / "a.html", kOwner, kOwner, 0600); }, kOwnerAlone,
          Renamed},
@@ -202,18 +213,8 @@ TEST(PageReplacement, KeepsWhatTheEarlierPageHad) {
          kOwnerAlone, InPlace},
         {"a read-only page", [](const fs::path& f) { Own(f / "a.html", kOwner, kOwner, 0444); }, kOwnerAlone,
          Refused},
-        {"a page another user planted in a shared sticky folder",
-         [](const fs::path& f) {
-             Own(f, 0, 0, 01777);
-             Own(f / "a.html", kOther, kOther, 0666);
-         },
-         kOwnerAlone, Refused, 1},
-        {"a planted page, root converting",
-         [](const fs::path& f) {
-             Own(f, 0, 0, 01777);
-             Own(f / "a.html", kOther, kOther, 0666);
-         },
-         std::nullopt, Refused, 1},
+        {"a page another user planted in a shared sticky folder", planted, kOwnerAlone, Refused, 1},
+        {"a planted page, root converting", planted, std::nullopt, Refused, 1},
         {"a page planted in a sticky folder of the group, the setting at 2",
          [](const fs::path& f) {
              Own(f, 0, kShared, 01775);
@@ -231,20 +232,8 @@ TEST(PageReplacement, KeepsWhatTheEarlierPageHad) {
              close(fd);
          },
          kOwnerAlone, Renamed},
-        {"a file mounted over the page",
-         [](const fs::path& f) {
-             WriteFile(f / "mounted.html", kOlderPage);
-             Own(f / "mounted.html", kOwner, kOwner, 0644);
-             MountOver(f / "mounted.html", f / "a.html");
-         },
-         kOwnerAlone, InPlace},
-        {"a file mounted over the page, on a kernel that cannot say so",
-         [](const fs::path& f) {
-             WriteFile(f / "mounted.html", kOlderPage);
-             Own(f / "mounted.html", kOwner, kOwner, 0644);
-             MountOver(f / "mounted.html", f / "a.html");
-         },
-         kOwnerAlone, InPlace, 0, true},
+        {"a file mounted over the page", mounted, kOwnerAlone, InPlace},
+        {"a file mounted over the page, on a kernel that cannot say so", mounted, kOwnerAlone, InPlace, 0, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -603,7 +592,9 @@ bool Eventually(const std::function<bool()>& done) {
 }
 
 // Runs `run` on a thread of its own.
-std::future<ToolRun> InBackground(std::function<ToolRun()> run) { return std::async(std::launch::async, std::move(run)); }
+std::future<ToolRun> InBackground(std::function<ToolRun()> run) {
+    return std::async(std::launch::async, std::move(run));
+}
 
 bool Ended(std::future<ToolRun>& run) { return run.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }
 
@@ -691,7 +682,8 @@ TEST(PageReplacement, TwoRunsOnAPageWrittenInPlaceLeaveOneWholePage) {
     // both runs write it in place.
     auto list = [](const std::string& text, int count) {
         std::string questions;
-        for (int i = 0; i < count; ++i) questions += "<QUESTION><BODY>" + text + std::string(1000, '.') + "</BODY></QUESTION>";
+        for (int i = 0; i < count; ++i)
+            questions += "<QUESTION><BODY>" + text + std::string(1000, '.') + "</BODY></QUESTION>";
         return "<QUESTIONLIST>" + questions + "</QUESTIONLIST>";
     };
     WriteFile(dir.path() / "first.xml", list("First", 200));
@@ -731,7 +723,8 @@ TEST(PageReplacement, TwoRunsOnAPageWrittenInPlaceLeaveOneWholePage) {
     RunSetup firstSetup;
     const std::string firstFolder = firstWaits.path().string();
     firstSetup.inChild = [&firstFolder] { setenv("TMPDIR", firstFolder.c_str(), 1); };
-    first = InBackground([&] { return RunToolWith(dir.path(), {"-q", "-i", "first.xml", "-o", "page.html"}, firstSetup); });
+    first = InBackground(
+        [&] { return RunToolWith(dir.path(), {"-q", "-i", "first.xml", "-o", "page.html"}, firstSetup); });
     ASSERT_TRUE(Eventually([&held] { return held.load(); }));
     // The second run, faster, waits for the first one's copy to end.
     second = InBackground([&] { return RunTool(dir.path(), {"-q", "-i", "second.xml", "-o", "page.html"}); });
