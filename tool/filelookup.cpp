@@ -36,7 +36,13 @@ bool MountOf(int dir, const char* path, int flags, int& mount) {
 
 bool Describe(int dir, const char* path, int flags, Status& status) {
     struct statx x;
-    if (::statx(dir, path, flags, STATX_BASIC_STATS, &x) != 0) return false;
+    if (::statx(dir, path, flags, STATX_BASIC_STATS, &x) != 0) {
+        // A seccomp filter that does not know statx may refuse it with EPERM
+        // where the C library falls back on its own only for ENOSYS.
+        if (errno != EPERM && errno != ENOSYS) return false;
+        status.mountRoot = Status::Mount::Unknown;
+        return ::fstatat(dir, path, &status.info, flags) == 0;
+    }
     struct stat& info = status.info;
     info = {};
     info.st_dev = makedev(x.stx_dev_major, x.stx_dev_minor);

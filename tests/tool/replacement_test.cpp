@@ -614,7 +614,10 @@ TEST(PageReplacement, ALeaseIsWaitedOutAsTheShellWaitsForIt) {
                                        : "the holder gives the lease up");
         WriteFile(page, kOlderPage);
         const int held = open(page.c_str(), O_RDONLY | O_CLOEXEC);
-        ASSERT_EQ(fcntl(held, F_SETLEASE, F_RDLCK), 0) << strerror(errno);
+        if (fcntl(held, F_SETLEASE, F_RDLCK) != 0) {
+            close(held);
+            GTEST_SKIP() << "the system gives no leases (fs.leases-enable): " << strerror(errno);
+        }
         std::future<ToolRun> run = InBackground([&dir] { return RunTool(dir.path(), {"-q", "-i", "a.xml"}); });
         // Once the run has asked for the lease, it waits for it, with the
         // earlier page as it was.

@@ -21,6 +21,7 @@
 #include <regex>
 #include <sstream>
 #include <stdexcept>
+#include <utility>
 
 namespace fs = std::filesystem;
 
@@ -92,14 +93,15 @@ const std::string& ToolForEveryUser() {
     return copy.path;
 }
 
-// Makes openat2 and statx fail with ENOSYS in this process and what it
-// runs. The test's programs make native system calls only, so the filter
-// need not tell one calling convention from another.
+// Makes openat2 fail with ENOSYS, as the kernel lacks it, and statx with
+// EPERM, as a seccomp filter that does not know it refuses it, in this
+// process and what it runs. The test's programs make native system calls
+// only, so the filter need not tell one calling convention from another.
 bool WithoutNewSystemCalls() {
     std::vector<struct sock_filter> filter = {BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, nr))};
-    for (long call : {SYS_openat2, SYS_statx}) {
+    for (const auto& [call, error] : {std::pair<long, int>{SYS_openat2, ENOSYS}, {SYS_statx, EPERM}}) {
         filter.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, static_cast<unsigned>(call), 0, 1));
-        filter.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | ENOSYS));
+        filter.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | static_cast<unsigned>(error)));
     }
     filter.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW));
     const struct sock_fprog program = {static_cast<unsigned short>(filter.size()), filter.data()};

@@ -59,8 +59,9 @@ struct RunSetup {
     // Runs the executable as this user: a copy of it that every user may
     // run, so the test's build folder needs no opening up.
     std::optional<User> user;
-    // Runs it as on a kernel before 5.6: openat2 and statx fail with ENOSYS
-    // (a seccomp filter), so the program cannot ask what they tell.
+    // Runs it as on a kernel before 5.6, or under a seccomp filter that does
+    // not know the newer calls: openat2 and statx fail, so the program
+    // cannot ask what they tell.
     bool oldKernel = false;
 };
 ToolRun RunToolWith(const std::filesystem::path& dir, const std::vector<std::string>& args, const RunSetup& setup);
