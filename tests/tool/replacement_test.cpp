@@ -164,9 +164,15 @@ TEST(PageReplacement, KeepsWhatTheEarlierPageHad) {
         std::function<void(const fs::path&)> prepare;
         std::optional<User> user;  // runs as this user, else as root
         Outcome outcome;
-        int protectedRegular = 0;  // fs.protected_regular during the run
-        bool oldKernel = false;    // RunSetup::oldKernel
+        // What the run meets besides the folder.
+        struct System {
+            int protectedRegular = 0;  // fs.protected_regular during the run
+            bool mounts = false;       // the case mounts a file over the page
+            bool oldKernel = false;    // RunSetup::oldKernel
+        } system = {};
     };
+    const Case::System kPlantedFilesRefused{1}, kPlantedFilesRefusedInGroupFolders{2}, kMounted{0, true},
+        kMountedOnAnOldKernel{0, true, true};
     const std::string acl = Acl({{kUserObj, 6, kNoId}, {kUser, 0, kOther}, {kGroupObj, 4, kNoId},
                                  {kMask, 4, kNoId}, {kOtherEntry, 4, kNoId}});
     // Another user's file, open to all, in a sticky folder open to all.
@@ -213,14 +219,15 @@ TEST(PageReplacement, KeepsWhatTheEarlierPageHad) {
          kOwnerAlone, InPlace},
         {"a read-only page", [](const fs::path& f) { Own(f / "a.html", kOwner, kOwner, 0444); }, kOwnerAlone,
          Refused},
-        {"a page another user planted in a shared sticky folder", planted, kOwnerAlone, Refused, 1},
-        {"a planted page, root converting", planted, std::nullopt, Refused, 1},
+        {"a page another user planted in a shared sticky folder", planted, kOwnerAlone, Refused,
+         kPlantedFilesRefused},
+        {"a planted page, root converting", planted, std::nullopt, Refused, kPlantedFilesRefused},
         {"a page planted in a sticky folder of the group, the setting at 2",
          [](const fs::path& f) {
              Own(f, 0, kShared, 01775);
              Own(f / "a.html", kOther, kShared, 0666);
          },
-         kOwnerInShared, Refused, 2},
+         kOwnerInShared, Refused, kPlantedFilesRefusedInGroupFolders},
         {"inode flags (chattr +d +A)",
          [](const fs::path& f) {
              const int fd = open((f / "a.html").c_str(), O_RDONLY | O_CLOEXEC);
@@ -232,11 +239,13 @@ TEST(PageReplacement, KeepsWhatTheEarlierPageHad) {
              close(fd);
          },
          kOwnerAlone, Renamed},
-        {"a file mounted over the page", mounted, kOwnerAlone, InPlace},
-        {"a file mounted over the page, on a kernel that cannot say so", mounted, kOwnerAlone, InPlace, 0, true},
+        {"a file mounted over the page", mounted, kOwnerAlone, InPlace, kMounted},
+        {"a file mounted over the page, on a kernel that cannot say so", mounted, kOwnerAlone, InPlace,
+         kMountedOnAnOldKernel},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        if (c.system.mounts && !PrivateMounts()) continue;
         ScratchDir dir;
         fs::permissions(dir.path(), fs::perms::owner_all | fs::perms::others_read | fs::perms::others_exec);
         const fs::path folder = dir.path() / "pages";
@@ -253,12 +262,12 @@ TEST(PageReplacement, KeepsWhatTheEarlierPageHad) {
         const int flagsBefore = InodeFlags(folder / "a.html");
         std::map<std::string, std::string> expected = Snapshot(folder);
 
-        Sysctl protectedRegular("fs/protected_regular", c.protectedRegular);
+        Sysctl protectedRegular("fs/protected_regular", c.system.protectedRegular);
         if (!protectedRegular.set()) continue;
         OpenWatch watch(folder);
         RunSetup setup;
         setup.user = c.user;
-        setup.oldKernel = c.oldKernel;
+        setup.oldKernel = c.system.oldKernel;
         const ToolRun run = RunToolWith(folder, {"-q", "-i", "a.xml"}, setup);
 
         const struct stat after = StatOf(folder / "a.html");
