@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <ctime>
+#include <fstream>
 #include <string_view>
 
 namespace filelookup {
@@ -24,12 +25,20 @@ bool NamesFile(const std::string& path, const struct stat& info) {
     return ::lstat(path.c_str(), &there) == 0 && there.st_dev == info.st_dev && there.st_ino == info.st_ino;
 }
 
-// The mount that the file `path` (relative to `dir`, with `flags`) lies on.
-bool MountOf(int dir, const char* path, int flags, int& mount) {
+// The mount that the file open as `fd` lies on: the "mnt_id" line of its
+// /proc/self/fdinfo entry, or where /proc is missing, what a file handle of
+// it says (which not every file system gives).
+bool MountOf(int fd, int& mount) {
+    std::ifstream info("/proc/self/fdinfo/" + std::to_string(fd));
+    for (std::string line; std::getline(info, line);) {
+        if (line.compare(0, 7, "mnt_id:") != 0) continue;
+        mount = std::atoi(line.c_str() + 7);
+        return true;
+    }
     alignas(struct file_handle) char buffer[sizeof(struct file_handle) + MAX_HANDLE_SZ];
     auto* handle = reinterpret_cast<struct file_handle*>(buffer);
     handle->handle_bytes = MAX_HANDLE_SZ;
-    return ::name_to_handle_at(dir, path, handle, &mount, flags) == 0;
+    return ::name_to_handle_at(fd, "", handle, &mount, AT_EMPTY_PATH) == 0;
 }
 
 }  // namespace
@@ -67,8 +76,12 @@ bool Describe(int dir, const char* path, int flags, Status& status) {
 }
 
 bool MountedOver(int fd, int dir) {
-    int file = 0, folder = 0;
-    return MountOf(fd, "", AT_EMPTY_PATH, file) && MountOf(dir, "", AT_EMPTY_PATH, folder) && file != folder;
+    const int folder = dir == AT_FDCWD ? ::open(".", O_PATH | O_DIRECTORY | O_CLOEXEC) : dir;
+    int fileMount = 0, folderMount = 0;
+    const bool mounted = folder >= 0 && MountOf(fd, fileMount) && MountOf(folder, folderMount) &&
+                         fileMount != folderMount;
+    if (folder >= 0 && folder != dir) ::close(folder);
+    return mounted;
 }
 
 int DescriptorNamed(const std::string& name) {

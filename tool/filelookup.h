@@ -38,8 +38,10 @@ struct Status {
 bool Describe(int dir, const char* path, int flags, Status& status);
 
 // Whether the file open as `fd` is mounted over its name, where Describe
-// could not tell: its mount differs from that of the folder `dir`, in which
-// its name lies. False when that cannot be found out either.
+// could not tell: its mount differs from that of the folder `dir` (or
+// AT_FDCWD), in which its name lies. Where neither /proc nor the file system
+// can say which mount a file lies on, this answers false, and the caller's
+// rename then fails as it did before mount points were recognised.
 bool MountedOver(int fd, int dir);
 
 // The descriptor that a name spells out (/dev/stdin, /dev/stdout,

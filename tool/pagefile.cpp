@@ -1,10 +1,10 @@
 #include "pagefile.h"
 
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -40,12 +40,31 @@ int CreateUnique(int folder, std::string& name, mode_t mode) {
     return -1;
 }
 
-// Whether making a file failed because its folder takes no new files (no
-// write permission, a read-only or full file system, a quota), as opposed to
-// a failure of the program's own (too many open files, no memory), which
-// would fail in any other folder too.
-bool FolderTakesNoFiles(int error) {
-    return error == EACCES || error == EPERM || error == EROFS || error == ENOSPC || error == EDQUOT;
+// Whether making a file failed for want of the program's own resources (too
+// many open files, no memory), which would fail in any other folder too, as
+// opposed to the folder refusing the file (no write permission, a read-only
+// or full file system, a name it does not take), which leaves writing the
+// page in place.
+bool OutOfResources(int error) { return error == EMFILE || error == ENFILE || error == ENOMEM; }
+
+// Takes the lock that runs of this program hold on a page while they copy
+// into it in place (an open file description lock on the whole file), and
+// waits for it while another run holds it. A lock of another kind, which
+// another program holds (a POSIX lock, on NFS also a flock), holds nothing
+// up, as it would not hold up the shell; neither does a file system without
+// locks.
+void LockAgainstOtherRuns(int fd) {
+    struct flock whole {};
+    whole.l_type = F_WRLCK;
+    whole.l_whence = SEEK_SET;
+    for (;;) {
+        if (::fcntl(fd, F_OFD_SETLK, &whole) == 0 || (errno != EAGAIN && errno != EACCES)) return;
+        struct flock holder = whole;
+        if (::fcntl(fd, F_OFD_GETLK, &holder) != 0) return;
+        if (holder.l_type == F_UNLCK) continue;  // given up meanwhile
+        if (holder.l_pid != -1) return;          // a process's lock, not a run's
+        if (::fcntl(fd, F_OFD_SETLKW, &whole) == 0 || errno != EINTR) return;
+    }
 }
 
 bool WriteAll(int fd, const char* data, std::size_t size) {
@@ -137,9 +156,10 @@ bool PageFile::OpenExisting(const filelookup::Status& link) {
             return MakeUnnamedTemporary();
         }
         const bool described = filelookup::Describe(path, "", AT_EMPTY_PATH, earlier);
+        const int error = errno;
         ::close(path);
         if (!described) {
-            Fail(Step::Open, errno);
+            Fail(Step::Open, error);
             return false;
         }
     }
@@ -201,7 +221,7 @@ bool PageFile::PrepareRename(const filelookup::Status& earlier, const std::strin
         }
     }
     const int error = errno;
-    if (!FolderTakesNoFiles(error)) Fail(Step::Temporary, error, folderPath_);
+    if (OutOfResources(error)) Fail(Step::Temporary, error, folderPath_);
     DropTemporary();
     return false;
 }
@@ -228,8 +248,11 @@ bool PageFile::OpenFolderOf(const std::string& file) {
 
 bool PageFile::MakeTemporaryBeside(mode_t mode) {
     // ".<name>.XXXXXX": hidden from wildcards, and cut short so that a name
-    // near the system's length limit still has one.
-    temporary_ = "." + base_.substr(0, kMaxTemporaryBase) + ".XXXXXX";
+    // near the system's length limit still has one; not inside a UTF-8
+    // character, which file systems that check names would refuse.
+    std::size_t kept = std::min(base_.size(), kMaxTemporaryBase);
+    while (kept > 0 && kept < base_.size() && (static_cast<unsigned char>(base_[kept]) & 0xC0) == 0x80) --kept;
+    temporary_ = "." + base_.substr(0, kept) + ".XXXXXX";
     int error = 0;
     {
         // A signal between making the file and guarding it waits.
@@ -319,9 +342,8 @@ bool PageFile::CopyTo(int out) {
 bool PageFile::CopyInPlace() {
     // One copy at a time: another run that writes this page in place waits
     // here until this one's page is whole, so the page is that of the run
-    // that finishes last. A file system without locks goes without. The
-    // wait can still be ended by a signal.
-    ::flock(earlier_, LOCK_EX);
+    // that finishes last. The wait can still be ended by a signal.
+    LockAgainstOtherRuns(earlier_);
     // The page's room first, where the file system can reserve it: a disk
     // without room fails before the first byte, and the earlier page stays
     // as it was.

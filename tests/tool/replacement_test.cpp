@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
@@ -166,13 +167,13 @@ TEST(PageReplacement, KeepsWhatTheEarlierPageHad) {
         Outcome outcome;
         // What the run meets besides the folder.
         struct System {
-            int protectedRegular = 0;  // fs.protected_regular during the run
-            bool mounts = false;       // the case mounts a file over the page
-            bool oldKernel = false;    // RunSetup::oldKernel
+            std::optional<int> protectedRegular;  // fs.protected_regular, where the case depends on it
+            bool mounts = false;                  // the case mounts a file over the page
+            bool oldKernel = false;               // RunSetup::oldKernel
         } system = {};
     };
-    const Case::System kPlantedFilesRefused{1}, kPlantedFilesRefusedInGroupFolders{2}, kMounted{0, true},
-        kMountedOnAnOldKernel{0, true, true};
+    const Case::System kPlantedFilesAllowed{0}, kPlantedFilesRefused{1}, kPlantedFilesRefusedInGroupFolders{2},
+        kMounted{std::nullopt, true}, kMountedOnAnOldKernel{std::nullopt, true, true};
     const std::string acl = Acl({{kUserObj, 6, kNoId}, {kUser, 0, kOther}, {kGroupObj, 4, kNoId},
                                  {kMask, 4, kNoId}, {kOtherEntry, 4, kNoId}});
     // Another user's file, open to all, in a sticky folder open to all.
@@ -214,7 +215,7 @@ TEST(PageReplacement, KeepsWhatTheEarlierPageHad) {
              Own(f, 0, 0, 01777);
              Own(f / "a.html", kOther, kShared, 0664);
          },
-         kOwnerInShared, InPlace},
+         kOwnerInShared, InPlace, kPlantedFilesAllowed},
         {"a group the owner is not in", [](const fs::path& f) { Own(f / "a.html", kOwner, kShared, 0644); },
          kOwnerAlone, InPlace},
         {"a read-only page", [](const fs::path& f) { Own(f / "a.html", kOwner, kOwner, 0444); }, kOwnerAlone,
@@ -262,8 +263,11 @@ TEST(PageReplacement, KeepsWhatTheEarlierPageHad) {
         const int flagsBefore = InodeFlags(folder / "a.html");
         std::map<std::string, std::string> expected = Snapshot(folder);
 
-        Sysctl protectedRegular("fs/protected_regular", c.system.protectedRegular);
-        if (!protectedRegular.set()) continue;
+        std::optional<Sysctl> protectedRegular;
+        if (c.system.protectedRegular) {
+            protectedRegular.emplace("fs/protected_regular", *c.system.protectedRegular);
+            if (!protectedRegular->set()) continue;
+        }
         OpenWatch watch(folder);
         RunSetup setup;
         setup.user = c.user;
@@ -519,24 +523,32 @@ TEST(PageReplacement, DescriptorsAndSignals) {
     }
 
     // Every signal that ends the program removes the temporary file, even
-    // one that comes while the file is being made.
+    // one that comes while the file is being made, beside a page in the
+    // working folder and in another one.
     if (!IsRoot()) return;
-    for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGXCPU, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF}) {
-        SCOPED_TRACE(strsignal(signal));
-        WriteFile(dir.path() / "a.html", kOlderPage);
-        OpenWatch watch(dir.path(), [signal](const Opened& opened) {
-            if (opened.name.rfind(".a.html.", 0) == 0) kill(opened.pid, signal);
-        });
-        if (!watch.available()) GTEST_SKIP() << "fanotify is not available";
-        RunSetup setup;
-        setup.inChild = [] {
-            const struct rlimit none = {0, 0};
-            setrlimit(RLIMIT_CORE, &none);
-        };
-        const ToolRun run = RunToolWith(dir.path(), {"-q", "-i", "a.xml"}, setup);
-        EXPECT_EQ(run.signal, signal);
-        EXPECT_EQ(ReadWhole(dir.path() / "a.html"), kOlderPage);
-        EXPECT_EQ(ListFiles(dir.path()), (std::vector<std::string>{"a.html", "a.xml", "b.xml", "log"}));
+    fs::create_directory(dir.path() / "pages");
+    WriteFile(dir.path() / "pages" / "a.html", kOlderPage);
+    for (const std::string page : {"a.html", "pages/a.html"}) {
+        const fs::path folder = (dir.path() / page).parent_path();
+        for (int signal :
+             {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGXCPU, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF}) {
+            SCOPED_TRACE(page + ", " + strsignal(signal));
+            WriteFile(dir.path() / page, kOlderPage);
+            OpenWatch watch(folder, [signal](const Opened& opened) {
+                if (opened.name.rfind(".a.html.", 0) == 0) kill(opened.pid, signal);
+            });
+            if (!watch.available()) GTEST_SKIP() << "fanotify is not available";
+            RunSetup setup;
+            setup.inChild = [] {
+                const struct rlimit none = {0, 0};
+                setrlimit(RLIMIT_CORE, &none);
+            };
+            const ToolRun run = RunToolWith(dir.path(), {"-q", "-i", "a.xml", "-o", page}, setup);
+            EXPECT_EQ(run.signal, signal);
+            EXPECT_EQ(ReadWhole(dir.path() / page), kOlderPage);
+            EXPECT_EQ(ListFiles(dir.path()),
+                      (std::vector<std::string>{"a.html", "a.xml", "b.xml", "log", "pages/a.html"}));
+        }
     }
 }
 
@@ -567,11 +579,13 @@ TEST(PageReplacement, EveryPathTheShellCanWriteIsWritten) {
     while (folderLength - folder.size() > 251) folder += std::string(250, 'd') + "/";
     folder += std::string(folderLength - folder.size(), 'e');
     fs::create_directories(folder);
-    for (std::size_t length : {4088, 4095}) {
-        const std::string page = folder + "/" + std::string(length - folder.size() - 6, 'p') + ".html";
-        ASSERT_EQ(page.size(), length);
+    // And a name of 250 bytes, whose temporary file's name keeps only 200.
+    for (const std::string& page : {folder + "/" + std::string(4088 - folder.size() - 6, 'p') + ".html",
+                                   folder + "/" + std::string(4095 - folder.size() - 6, 'p') + ".html",
+                                   std::string(245, 'n') + ".html"}) {
         for (const bool existing : {false, true}) {
-            SCOPED_TRACE(std::to_string(length) + (existing ? " bytes, over an earlier page" : " bytes, a new page"));
+            SCOPED_TRACE(std::to_string(page.size()) +
+                         (existing ? " bytes, over an earlier page" : " bytes, a new page"));
             if (existing) WriteFile(page, kOlderPage);
             const ToolRun run = RunTool(dir.path(), {"-q", "-i", "a.xml", "-o", page});
             EXPECT_EQ(run.status, 0);
@@ -579,9 +593,12 @@ TEST(PageReplacement, EveryPathTheShellCanWriteIsWritten) {
             EXPECT_EQ(run.err, "");
             EXPECT_EQ(ReadWhole(page), OneQuestionPage("New"));
             // Nothing else in the page's folder.
+            const fs::path pageFolder = fs::path(page).parent_path();
             std::vector<std::string> beside;
-            for (const auto& entry : fs::directory_iterator(folder)) beside.push_back(entry.path().string());
-            EXPECT_EQ(beside, std::vector<std::string>{page});
+            for (const auto& entry : fs::directory_iterator(pageFolder.empty() ? "." : pageFolder))
+                if (entry.path().filename() != "a.xml" && entry.path().filename() != folder.substr(0, 250))
+                    beside.push_back(entry.path().filename().string());
+            EXPECT_EQ(beside, std::vector<std::string>{fs::path(page).filename().string()});
         }
         fs::remove(page);
     }
@@ -633,9 +650,9 @@ TEST(PageReplacement, ALeaseIsWaitedOutAsTheShellWaitsForIt) {
         EXPECT_TRUE(Eventually([held] { return fcntl(held, F_GETLEASE) == F_UNLCK; }));
         EXPECT_FALSE(Ended(run));
         EXPECT_EQ(ReadWhole(page), kOlderPage);
-        if (pipeTakesItsPlace) {
-            fs::remove(page);
-            ASSERT_EQ(mkfifo(page.c_str(), 0600), 0);
+        if (pipeTakesItsPlace) {  // at once: the name is never missing
+            ASSERT_EQ(mkfifo((dir.path() / "pipe").c_str(), 0600), 0);
+            fs::rename(dir.path() / "pipe", page);
         }
         fcntl(held, F_SETLEASE, F_UNLCK);
         close(held);
@@ -751,6 +768,40 @@ TEST(PageReplacement, TwoRunsOnAPageWrittenInPlaceLeaveOneWholePage) {
     EXPECT_TRUE(ReadWhole(dir.path() / "page.html") == alone["second"]);
     EXPECT_TRUE(ReadWhole(dir.path() / "link.html") == alone["second"]);
     EXPECT_EQ(StatOf(dir.path() / "page.html").st_ino, inode);
+}
+
+TEST(PageReplacement, LocksOfOtherProgramsHoldNothingUp) {
+    // A page written in place (it has a second name) that another program
+    // holds locked, as `flock a.html qxmltohtml ...` holds it: written, as
+    // the shell's ">" writes it.
+    struct Case {
+        const char* what;
+        std::function<bool(int)> lock;
+    };
+    const std::vector<Case> cases = {
+        {"a flock", [](int fd) { return flock(fd, LOCK_EX) == 0; }},
+        {"a POSIX lock",
+         [](int fd) {
+             struct flock whole {};
+             whole.l_type = F_WRLCK;
+             whole.l_whence = SEEK_SET;
+             return fcntl(fd, F_SETLK, &whole) == 0;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScratchDir dir;
+        WriteFile(dir.path() / "a.xml", OneQuestionList("New"));
+        WriteFile(dir.path() / "a.html", kOlderPage);
+        fs::create_hard_link(dir.path() / "a.html", dir.path() / "b.html");
+        const int held = open((dir.path() / "a.html").c_str(), O_RDWR | O_CLOEXEC);
+        ASSERT_TRUE(c.lock(held)) << strerror(errno);
+        const ToolRun run = RunTool(dir.path(), {"-q", "-i", "a.xml"});
+        close(held);
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.out, "a.html [1]\n");
+        EXPECT_EQ(ReadWhole(dir.path() / "a.html"), OneQuestionPage("New"));
+    }
 }
 
 }  // namespace

@@ -147,6 +147,9 @@ ToolRun RunToolWith(const fs::path& dir, const std::vector<std::string>& args, c
         dup2(err, 2);
         if (setup.inChild) setup.inChild();
         close_range(3, ~0U, 0);
+        // A run that hangs (a fault that makes it wait for ever) ends by
+        // SIGALRM after five minutes, so the test fails instead of hanging.
+        alarm(300);
         if (setup.oldKernel && !WithoutNewSystemCalls()) _exit(124);
         if (setup.user && !BecomeUser(*setup.user)) _exit(126);
         execv(argv[0], argv.data());

@@ -35,7 +35,8 @@ private:
     std::filesystem::path path_;
 };
 
-// Runs the executable with `args` in the working directory `dir`.
+// Runs the executable with `args` in the working directory `dir`. A run
+// that has not ended after five minutes is ended by SIGALRM.
 ToolRun RunTool(const std::filesystem::path& dir, const std::vector<std::string>& args);
 
 // A user the executable runs as: ids of no real user, switched to after
