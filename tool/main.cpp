@@ -130,8 +130,9 @@ private:
 std::string Reason(int error) { return std::string(": ") + std::strerror(error) + "."; }
 
 // Standard output. Every write to it goes through Print, EndLine or
-// FlushConsole, which keep the reason of the first one that failed (a full disk, a file-size
-// limit) for the end of the run; the conversions go on meanwhile.
+// FlushConsole, which keep the reason of the first one that failed (a full
+// disk, a file-size limit) for the end of the run; the conversions go on
+// meanwhile.
 int consoleError = 0;
 
 void NoteConsoleFailure() {
