@@ -10,7 +10,7 @@
 
 namespace tooltest {
 
-OpenWatch::OpenWatch(const std::filesystem::path& folder, std::function<void(const Opened&)> onOpen, bool reads)
+OpenWatch::OpenWatch(const std::filesystem::path& folder, std::function<void(Opened&)> onOpen, bool reads)
     : onOpen_(std::move(onOpen)) {
     fd_ = fanotify_init(FAN_CLASS_CONTENT | FAN_CLOEXEC, O_RDONLY);
     if (fd_ < 0) return;
@@ -58,7 +58,7 @@ void OpenWatch::Watch() {
                 std::lock_guard<std::mutex> lock(mutex_);
                 seen_.push_back(opened);
             }
-            struct fanotify_response response = {event->fd, FAN_ALLOW};
+            struct fanotify_response response = {event->fd, static_cast<__u32>(opened.deny ? FAN_DENY : FAN_ALLOW)};
             (void)!write(fd_, &response, sizeof response);
             close(event->fd);
         }
