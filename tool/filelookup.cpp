@@ -6,24 +6,16 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <climits>
 #include <cstdint>
 #include <cstdlib>
-#include <ctime>
 #include <fstream>
 #include <string_view>
 
 namespace filelookup {
 namespace {
-
-// Whether `path` names the file whose status is `info`.
-bool NamesFile(const std::string& path, const struct stat& info) {
-    struct stat there;
-    return ::lstat(path.c_str(), &there) == 0 && there.st_dev == info.st_dev && there.st_ino == info.st_ino;
-}
 
 // The mount that the file open as `fd` lies on: the "mnt_id" line of its
 // /proc/self/fdinfo entry, or where /proc is missing, what a file handle of
@@ -41,7 +33,32 @@ bool MountOf(int fd, int& mount) {
     return ::name_to_handle_at(fd, "", handle, &mount, AT_EMPTY_PATH) == 0;
 }
 
+// Waits as the shell's ">" waits for a lease on the regular file that
+// `name` leads to: opens it for writing without O_NONBLOCK, which the kernel
+// queues behind the lease's break, through a descriptor of the file, so
+// that a named pipe that takes the name meanwhile cannot hold the program
+// up; where /proc is missing, through the name. The descriptor, or -1.
+int WaitForLease(const std::string& name) {
+    bool throughProc;
+    const int path = OpenResolved(name, O_PATH, 0, throughProc);
+    if (path < 0) return -1;
+    struct stat info;
+    int waited = -1;
+    if (::fstat(path, &info) == 0 && S_ISREG(info.st_mode)) {
+        const std::string self = "/proc/self/fd/" + std::to_string(path);
+        waited = ::open(self.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+        if (waited < 0 && errno == ENOENT) waited = OpenResolved(name, O_WRONLY | O_CREAT | O_NOCTTY, 0, throughProc);
+    }
+    ::close(path);
+    return waited;
+}
+
 }  // namespace
+
+bool NamesFile(const std::string& path, const struct stat& info) {
+    struct stat there;
+    return ::lstat(path.c_str(), &there) == 0 && there.st_dev == info.st_dev && there.st_ino == info.st_ino;
+}
 
 bool Describe(int dir, const char* path, int flags, Status& status) {
     struct statx x;
@@ -146,16 +163,23 @@ int OpenResolved(const std::string& name, int flags, mode_t mode, bool& throughP
 int OpenForWriting(const std::string& name, bool& throughProc) {
     // O_CREAT without O_EXCL or O_TRUNC: an existing file stays as it is.
     const int flags = O_WRONLY | O_CREAT | O_NOCTTY | O_NONBLOCK;
-    long pause = 1'000'000;  // ns
-    for (;;) {
-        const int fd = OpenResolved(name, flags, 0666, throughProc);
-        if (fd >= 0 || errno != EWOULDBLOCK) return fd;
-        // A lease: its holder was told to give it up, and the system breaks
-        // it itself after fs.lease-break-time. Ask again after a pause.
-        const struct timespec wait = {0, pause};
-        ::nanosleep(&wait, nullptr);
-        pause = std::min(pause * 2, 50'000'000L);
-    }
+    int fd = OpenResolved(name, flags, 0, throughProc);
+    if (fd >= 0 || errno != EWOULDBLOCK) return fd;
+    // A lease, whose holder has now been told to give it up. Once that is
+    // waited out, the name is opened as before, in case it has led
+    // elsewhere meanwhile; the file stays open for writing until then, so
+    // that no new lease can be taken on it.
+    const int waited = WaitForLease(name);
+    fd = OpenResolved(name, flags, 0, throughProc);
+    const int error = errno;
+    if (waited >= 0) ::close(waited);
+    errno = error;
+    return fd;
+}
+
+bool MadeByOpen(const struct stat& info) {
+    return S_ISREG(info.st_mode) && (info.st_mode & 07777) == 0 && info.st_uid == ::geteuid() && info.st_size == 0 &&
+           info.st_nlink == 1;
 }
 
 bool PathOfOpenFile(int fd, const struct stat& info, std::string& path) {

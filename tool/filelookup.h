@@ -62,11 +62,25 @@ int OpenResolved(const std::string& name, int flags, mode_t mode, bool& throughP
 // Opens an existing page for writing as the shell's ">" opens it, but
 // without truncating it: a creating open, so that the kernel refuses a file
 // that another user planted in a sticky folder (fs.protected_regular) as it
-// refuses it to the shell. A lease on the file (a file server's delegation)
-// is waited out, as a blocking open waits for its holder to give it up;
-// otherwise the open does not block, so that a named pipe that has taken
-// the page's place cannot hold the program up.
+// refuses it to the shell. The open does not block, so that a named pipe
+// that has taken the page's place cannot hold the program up. A lease on
+// the file (a file server's delegation) is waited for as the shell waits
+// for it: by a blocking open of the regular file that the name leads to
+// (where /proc is missing, of the name), which the kernel queues behind the
+// lease's break and fs.lease-break-time bounds; then the name is opened
+// again as before.
+// Where the page was removed since it was looked at, the open makes a new
+// file, with no permission bits at all, so that MadeByOpen tells it apart.
 int OpenForWriting(const std::string& name, bool& throughProc);
+
+// Whether the file of status `info` looks as a file that OpenForWriting
+// makes: a regular file of the caller's own, empty, with one name and no
+// permission bits. A file that OpenForWriting opened and that looks so,
+// where the look at its name before did not, was made by that open.
+bool MadeByOpen(const struct stat& info);
+
+// Whether `path` names the file of status `info` (links not followed).
+bool NamesFile(const std::string& path, const struct stat& info);
 
 // The path by which the system reached the file open as `fd`, whose status
 // is `info`, when it still names that file.

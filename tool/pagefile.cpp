@@ -80,12 +80,15 @@ bool WriteAll(int fd, const char* data, std::size_t size) {
     return true;
 }
 
-// Removes the file open as `fd` that this program made through a dangling
-// link, when its page could not be written whole.
-void RemoveMade(int fd) {
+// Removes the file open as `fd` that this program's own open made at
+// `name` or through it (a link), when its page is not written there after
+// all.
+void RemoveMade(int fd, const std::string& name) {
     struct stat info;
-    std::string path;
-    if (::fstat(fd, &info) == 0 && filelookup::PathOfOpenFile(fd, info, path)) ::unlink(path.c_str());
+    std::string path = name;
+    if (::fstat(fd, &info) == 0 &&
+        (filelookup::NamesFile(name, info) || filelookup::PathOfOpenFile(fd, info, path)))
+        ::unlink(path.c_str());
 }
 
 }  // namespace
@@ -128,7 +131,12 @@ bool PageFile::Open() {
         Fail(Step::Open, lookup);
         return false;
     }
-    // A new name: the temporary file gets the permissions of a new file.
+    return OpenNew();
+}
+
+bool PageFile::OpenNew() {
+    // The temporary file gets the permissions of a new file.
+    existed_ = false;
     route_ = Route::Rename;
     if (OpenFolderOf(name_) && MakeTemporaryBeside(0666)) return true;
     Fail(Step::Open, errno);
@@ -137,7 +145,7 @@ bool PageFile::Open() {
 
 bool PageFile::OpenExisting(const filelookup::Status& link) {
     const bool isLink = S_ISLNK(link.info.st_mode);
-    filelookup::Status earlier = link;
+    filelookup::Status looked = link;
     bool throughProc = false;
     if (isLink) {
         // What the link leads to, opened without opening a device or a pipe
@@ -150,12 +158,9 @@ bool PageFile::OpenExisting(const filelookup::Status& link) {
                 Fail(Step::Open, errno);
                 return false;
             }
-            existed_ = false;
-            created_ = true;
-            route_ = Route::Name;
-            return MakeUnnamedTemporary();
+            return OpenDanglingLink();
         }
-        const bool described = filelookup::Describe(path, "", AT_EMPTY_PATH, earlier);
+        const bool described = filelookup::Describe(path, "", AT_EMPTY_PATH, looked);
         const int error = errno;
         ::close(path);
         if (!described) {
@@ -166,25 +171,36 @@ bool PageFile::OpenExisting(const filelookup::Status& link) {
     // A file the program already writes to as standard output or standard
     // error, by whatever name: opening it anew would truncate a log, or
     // write over what the descriptor wrote meanwhile.
-    const int held = filelookup::HeldDescriptor(earlier.info);
+    const int held = filelookup::HeldDescriptor(looked.info);
     if (held >= 0) return WriteThrough(held);
-    if (!S_ISREG(earlier.info.st_mode)) {
-        route_ = Route::Name;
-        return MakeUnnamedTemporary();
-    }
+    if (!S_ISREG(looked.info.st_mode)) return WriteToName();
 
     // A regular page is replaced only by one who may write it, as the shell
-    // may. A name that is no link was described already.
+    // may. From here on the file that was opened decides, not the look at
+    // the name: another user may have swapped or removed the file meanwhile.
+    filelookup::Status earlier;
     earlier_ = filelookup::OpenForWriting(name_, throughProc);
-    if (earlier_ < 0 || (isLink && !filelookup::Describe(earlier_, "", AT_EMPTY_PATH, earlier))) {
+    if (earlier_ < 0 || !filelookup::Describe(earlier_, "", AT_EMPTY_PATH, earlier)) {
         Fail(Step::Open, errno);
         return false;
     }
+    // Where the page was removed meanwhile, the open made a file of the
+    // program's own: that is removed again, and the page is a new one. (Its
+    // device and inode cannot tell it: the removed file's inode number goes
+    // to the next file made.)
+    if (filelookup::MadeByOpen(earlier.info) && !filelookup::MadeByOpen(looked.info)) {
+        RemoveMade(earlier_, name_);
+        CloseEarlier();
+        return isLink ? OpenDanglingLink() : OpenNew();
+    }
+    const int heldNow = filelookup::HeldDescriptor(earlier.info);
+    if (heldNow >= 0) {
+        CloseEarlier();
+        return WriteThrough(heldNow);
+    }
     if (!S_ISREG(earlier.info.st_mode)) {
-        ::close(earlier_);
-        earlier_ = -1;
-        route_ = Route::Name;
-        return MakeUnnamedTemporary();
+        CloseEarlier();
+        return WriteToName();
     }
     earlierPage_ = earlier.info;
     earlierKnown_ = true;
@@ -197,13 +213,28 @@ bool PageFile::OpenExisting(const filelookup::Status& link) {
                            (!isLink || filelookup::PathBehindLink(name_, earlier_, earlier.info, path));
     if (renamable && PrepareRename(earlier, path)) {
         route_ = Route::Rename;
-        ::close(earlier_);
-        earlier_ = -1;
+        CloseEarlier();
         return true;
     }
     if (error_.step != Step::None) return false;
     route_ = Route::InPlace;
     return MakeUnnamedTemporary();
+}
+
+bool PageFile::OpenDanglingLink() {
+    existed_ = false;
+    created_ = true;
+    return WriteToName();
+}
+
+bool PageFile::WriteToName() {
+    route_ = Route::Name;
+    return MakeUnnamedTemporary();
+}
+
+void PageFile::CloseEarlier() {
+    if (earlier_ >= 0) ::close(earlier_);
+    earlier_ = -1;
 }
 
 bool PageFile::PrepareRename(const filelookup::Status& earlier, const std::string& path) {
@@ -399,7 +430,7 @@ bool PageFile::Commit() {
                 Fail(Step::Open, errno);
                 break;
             }
-            if (!CopyTo(out) && created_) RemoveMade(out);
+            if (!CopyTo(out) && created_) RemoveMade(out, name_);
             if (::close(out) != 0) Fail(Step::Write, errno);
             break;
         }
@@ -424,8 +455,7 @@ void PageFile::DropTemporary() {
 
 void PageFile::Discard() {
     DropTemporary();
-    if (earlier_ >= 0) ::close(earlier_);
-    earlier_ = -1;
+    CloseEarlier();
     buffer_.clear();
     flushed_ = 0;
 }

@@ -115,7 +115,11 @@ private:
 
     void Fail(Step step, int code, std::string folder = std::string());
     bool Flush();
+    bool OpenNew();
     bool OpenExisting(const filelookup::Status& link);
+    bool OpenDanglingLink();
+    bool WriteToName();
+    void CloseEarlier();
     bool PrepareRename(const filelookup::Status& earlier, const std::string& path);
     bool WriteThrough(int descriptor);
     bool OpenFolderOf(const std::string& file);

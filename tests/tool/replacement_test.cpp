@@ -35,6 +35,7 @@
 #include <tuple>
 #include <vector>
 
+#include "call_watch.h"
 #include "open_watch.h"
 #include "tool_runner.h"
 
@@ -308,6 +309,113 @@ TEST(PageReplacement, KeepsWhatTheEarlierPageHad) {
         }
         if (c.outcome == Renamed) {
             EXPECT_EQ(made, 1);
+        }
+    }
+}
+
+// --- What was opened decides ---------------------------------------------------
+
+TEST(PageReplacement, ThePageFollowsFromTheFileThatWasOpened) {
+    // Another user changes the page's name between the program's look at it
+    // and its open of it (the run is held at that open): what the program
+    // does with the page follows from the file it opened, never from the
+    // look. The shell's ">" in that moment makes a file of its own or writes
+    // the file it finds.
+    struct Case {
+        const char* what;
+        // Prepares the folder "pages" (the owner's, mode 0755), which holds
+        // a.xml and a.html (the owner's, mode 0644).
+        std::function<void(const fs::path&)> prepare;
+        // Done between the look and the open.
+        std::function<void(const fs::path&)> between;
+        std::optional<User> user;  // runs as this user, else as root
+        bool protectedRegular;     // fs.protected_regular is 1 for the case
+        rlim_t fileSizeLimit;      // RLIMIT_FSIZE, or RLIM_INFINITY
+        int status;
+        std::string err;
+        std::map<std::string, std::string> after;  // every file then in the folder
+        uid_t owner;                               // a.html's, where it is there then
+        gid_t group;
+        mode_t mode;
+    };
+    const std::string page = OneQuestionPage("New");
+    auto planted = [](const fs::path& f) {
+        Own(f, 0, 0, 01777);
+        Own(f / "a.html", kOther, kOther, 0666);
+    };
+    auto removed = [](const fs::path& f) { fs::remove(f / "a.html"); };
+    const std::vector<Case> cases = {
+        {"a page planted in a shared sticky folder and removed again, root converting: a page of root's own",
+         planted, removed, std::nullopt, true, RLIM_INFINITY, 0, "", {{"a.html", page}, {"a.xml", ""}}, 0, 0,
+         S_IFREG | 0644},
+        {"the same, and the page then cannot be written: no file is left", planted, removed, std::nullopt, true, 100,
+         1, "Output File Error: writing a.html failed: File too large.\n", {{"a.xml", ""}}, 0, 0, 0},
+        {"a file with a second name swapped in: written in place, under both names",
+         [](const fs::path& f) {
+             WriteFile(f / "swapped.html", kOlderPage);
+             Own(f / "swapped.html", kOwner, kOwner, 0644);
+             fs::create_hard_link(f / "swapped.html", f / "kept.html");
+         },
+         [](const fs::path& f) { fs::rename(f / "swapped.html", f / "a.html"); }, kOwnerAlone, false,
+         RLIM_INFINITY, 0, "", {{"a.html", page}, {"a.xml", ""}, {"kept.html", page}}, kOwner, kOwner,
+         S_IFREG | 0644},
+        {"a file of another group and mode swapped in: the new page has its group and mode",
+         [](const fs::path& f) {
+             WriteFile(f / "swapped.html", kOlderPage);
+             Own(f / "swapped.html", kOwner, kShared, 0640);
+         },
+         [](const fs::path& f) { fs::rename(f / "swapped.html", f / "a.html"); }, kOwnerInShared, false,
+         RLIM_INFINITY, 0, "", {{"a.html", page}, {"a.xml", ""}}, kOwner, kShared, S_IFREG | 0640},
+    };
+    if (!IsRoot()) GTEST_SKIP() << "needs root to act as other users";
+    for (const Case& c : cases) {
+        for (const bool oldKernel : {false, true}) {
+            SCOPED_TRACE(std::string(c.what) + (oldKernel ? ", without openat2 and statx" : ""));
+            ScratchDir dir;
+            fs::permissions(dir.path(), fs::perms::owner_all | fs::perms::others_read | fs::perms::others_exec);
+            const fs::path folder = dir.path() / "pages";
+            fs::create_directory(folder);
+            WriteFile(folder / "a.xml", OneQuestionList("New"));
+            WriteFile(folder / "a.html", kOlderPage);
+            Own(folder, kOwner, kOwner, 0755);
+            Own(folder / "a.xml", kOwner, kOwner, 0644);
+            Own(folder / "a.html", kOwner, kOwner, 0644);
+            c.prepare(folder);
+            std::optional<Sysctl> protectedRegular;
+            if (c.protectedRegular) {
+                protectedRegular.emplace("fs/protected_regular", 1);
+                if (!protectedRegular->set()) continue;
+            }
+            std::atomic<int> opens{0};
+            CallWatch watch("a.html", [&](const HeldOpen&) {
+                if (++opens == 1) c.between(folder);
+            });
+            if (!watch.available()) GTEST_SKIP() << "the system cannot hold a program at its system calls";
+            RunSetup setup;
+            const std::function<void()> underWatch = watch.InChild();
+            const rlim_t limit = c.fileSizeLimit;
+            setup.inChild = [underWatch, limit] {
+                umask(022);
+                const struct rlimit fileSize = {limit, limit};
+                setrlimit(RLIMIT_FSIZE, &fileSize);
+                underWatch();
+            };
+            setup.user = c.user;
+            setup.oldKernel = oldKernel;
+            const ToolRun run = RunToolWith(folder, {"-q", "-i", "a.xml"}, setup);
+            EXPECT_EQ(opens, 1);
+            EXPECT_EQ(run.status, c.status);
+            EXPECT_EQ(run.out, "a.html [1]\n");
+            EXPECT_EQ(run.err, c.err);
+            std::map<std::string, std::string> after = Snapshot(folder);
+            after["a.xml"] = "";
+            EXPECT_EQ(after, c.after);
+            if (c.after.count("a.html")) {
+                const struct stat made = StatOf(folder / "a.html");
+                EXPECT_EQ(made.st_uid, c.owner);
+                EXPECT_EQ(made.st_gid, c.group);
+                EXPECT_EQ(made.st_mode, c.mode) << std::oct << made.st_mode;
+            }
         }
     }
 }
@@ -635,9 +743,11 @@ TEST(PageReplacement, ALeaseIsWaitedOutAsTheShellWaitsForIt) {
         sighandler_t previous = signal(SIGIO, SIG_IGN);
         ~IgnoreSigio() { signal(SIGIO, previous); }
     } ignoreSigio;
-    for (const bool pipeTakesItsPlace : {false, true}) {
-        SCOPED_TRACE(pipeTakesItsPlace ? "a named pipe takes the page's place meanwhile"
-                                       : "the holder gives the lease up");
+    enum Holder { GivesItUp, LosesTheNameToAPipe, TakesItBackAtOnce };
+    for (const Holder holder : {GivesItUp, LosesTheNameToAPipe, TakesItBackAtOnce}) {
+        SCOPED_TRACE(holder == GivesItUp             ? "the holder gives the lease up"
+                     : holder == LosesTheNameToAPipe ? "a named pipe takes the page's place meanwhile"
+                                                     : "the holder takes the lease back at once, every time");
         WriteFile(page, kOlderPage);
         const int held = open(page.c_str(), O_RDONLY | O_CLOEXEC);
         if (fcntl(held, F_SETLEASE, F_RDLCK) != 0) {
@@ -650,15 +760,32 @@ TEST(PageReplacement, ALeaseIsWaitedOutAsTheShellWaitsForIt) {
         EXPECT_TRUE(Eventually([held] { return fcntl(held, F_GETLEASE) == F_UNLCK; }));
         EXPECT_FALSE(Ended(run));
         EXPECT_EQ(ReadWhole(page), kOlderPage);
-        if (pipeTakesItsPlace) {  // at once: the name is never missing
+        if (holder == LosesTheNameToAPipe) {  // at once: the name is never missing
             ASSERT_EQ(mkfifo((dir.path() / "pipe").c_str(), 0600), 0);
             fs::rename(dir.path() / "pipe", page);
+        }
+        if (holder == TakesItBackAtOnce) {
+            // Whenever the lease is to be given up, the holder gives it up
+            // and takes it again at once, whenever the system lets it. The
+            // shell's ">" gets in all the same: its open keeps the file open
+            // for writing while it waits, so no new lease can be taken.
+            std::atomic<bool> stop{false};
+            std::thread holding([held, &stop] {
+                while (!stop) {
+                    if (fcntl(held, F_GETLEASE) != F_UNLCK) continue;
+                    fcntl(held, F_SETLEASE, F_UNLCK);
+                    fcntl(held, F_SETLEASE, F_RDLCK);
+                }
+            });
+            EXPECT_TRUE(Eventually([&run] { return Ended(run); }));
+            stop = true;
+            holding.join();
         }
         fcntl(held, F_SETLEASE, F_UNLCK);
         close(held);
         ASSERT_TRUE(Eventually([&run] { return Ended(run); }));
         const ToolRun result = run.get();
-        if (pipeTakesItsPlace) {
+        if (holder == LosesTheNameToAPipe) {
             // A pipe that nobody reads holds nothing up: it is refused as it
             // is when it stands there from the start.
             EXPECT_EQ(result.status, 1);
@@ -671,7 +798,8 @@ TEST(PageReplacement, ALeaseIsWaitedOutAsTheShellWaitsForIt) {
             EXPECT_EQ(ReadWhole(page), OneQuestionPage("New"));
         }
     }
-    EXPECT_EQ(ListFiles(dir.path()), (std::vector<std::string>{"a.xml"}));
+    // Nothing left beside the page.
+    EXPECT_EQ(ListFiles(dir.path()), (std::vector<std::string>{"a.html", "a.xml"}));
 }
 
 // Opened once, by any thread; until then Wait() waits.
