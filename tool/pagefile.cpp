@@ -1,7 +1,9 @@
 #include "pagefile.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -9,12 +11,19 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 #include <random>
 #include <utility>
 
 #include "fileattrs.h"
 #include "filelookup.h"
 #include "signalguard.h"
+
+// C libraries before 2.41 name the thread a timer signals only by its
+// member.
+#ifndef sigev_notify_thread_id
+#define sigev_notify_thread_id _sigev_un._tid
+#endif
 
 namespace {
 
@@ -47,23 +56,80 @@ int CreateUnique(int folder, std::string& name, mode_t mode) {
 // page in place.
 bool OutOfResources(int error) { return error == EMFILE || error == ENFILE || error == ENOMEM; }
 
-// Takes the lock that runs of this program hold on a page while they copy
-// into it in place (an open file description lock on the whole file), and
-// waits for it while another run holds it. A lock of another kind, which
-// another program holds (a POSIX lock, on NFS also a flock), holds nothing
-// up, as it would not hold up the shell; neither does a file system without
-// locks.
+// The byte that runs of this program lock while they copy into a page in
+// place, far past the end of any page, so that a lock of exactly that byte
+// is known to be another run's: other programs lock whole files or their
+// bytes, never that byte alone. (The last byte a lock can cover would not
+// do: a lock that reaches it reads back as one to the end of the file.)
+constexpr off_t kRunsByte = std::numeric_limits<off_t>::max() - 1;
+
+bool IsRunsLock(const struct flock& lock) {
+    return lock.l_type == F_WRLCK && lock.l_start == kRunsByte && lock.l_len == 1 && lock.l_pid == -1;
+}
+
+// While it lives, a signal that does nothing interrupts the calling
+// thread's blocking system call every `period`, so that it can look again
+// at what it waits for.
+class WakeUps {
+public:
+    explicit WakeUps(long period) {
+        struct sigaction wake {};
+        wake.sa_handler = [](int) {};
+        sigemptyset(&wake.sa_mask);  // no SA_RESTART: the call returns EINTR
+        if (::sigaction(kSignal, &wake, &previous_) != 0) return;
+        struct sigevent event {};
+        event.sigev_notify = SIGEV_THREAD_ID;
+        event.sigev_signo = kSignal;
+        event.sigev_notify_thread_id = ::gettid();
+        const struct itimerspec every = {{0, period}, {0, period}};
+        armed_ = ::timer_create(CLOCK_MONOTONIC, &event, &timer_) == 0;
+        if (armed_ && ::timer_settime(timer_, 0, &every, nullptr) != 0) {
+            ::timer_delete(timer_);
+            armed_ = false;
+        }
+        installed_ = true;
+    }
+    ~WakeUps() {
+        if (armed_) ::timer_delete(timer_);
+        // A wake-up still pending is dropped with the handler: SIGURG is
+        // ignored by default.
+        if (installed_) ::sigaction(kSignal, &previous_, nullptr);
+    }
+    WakeUps(const WakeUps&) = delete;
+    WakeUps& operator=(const WakeUps&) = delete;
+
+private:
+    // A signal that ends nothing by default and that the program does not
+    // otherwise use.
+    static constexpr int kSignal = SIGURG;
+    struct sigaction previous_ {};
+    timer_t timer_{};
+    bool installed_ = false;
+    bool armed_ = false;
+};
+
+// Takes the lock of runs on a page that is copied into in place (an open
+// file description lock on kRunsByte), and waits for it while another run
+// holds it. Any other lock over that byte (a reader's, a whole file locked
+// by another program, on NFS also a flock) holds nothing up, as it would
+// not hold up the shell; the copy then goes on without the lock, and so it
+// does on a file system without locks. The kernel queues the wait, and it
+// is interrupted every 10 ms to ask again who holds the byte: a lock of
+// another program that was queued before this run and is granted when the
+// other run's copy ends holds this one up no longer than that.
 void LockAgainstOtherRuns(int fd) {
-    struct flock whole {};
-    whole.l_type = F_WRLCK;
-    whole.l_whence = SEEK_SET;
+    struct flock mine {};
+    mine.l_type = F_WRLCK;
+    mine.l_whence = SEEK_SET;
+    mine.l_start = kRunsByte;
+    mine.l_len = 1;
+    if (::fcntl(fd, F_OFD_SETLK, &mine) == 0 || (errno != EAGAIN && errno != EACCES)) return;
+    WakeUps wakeUps(10'000'000);
     for (;;) {
-        if (::fcntl(fd, F_OFD_SETLK, &whole) == 0 || (errno != EAGAIN && errno != EACCES)) return;
-        struct flock holder = whole;
+        struct flock holder = mine;
         if (::fcntl(fd, F_OFD_GETLK, &holder) != 0) return;
-        if (holder.l_type == F_UNLCK) continue;  // given up meanwhile
-        if (holder.l_pid != -1) return;          // a process's lock, not a run's
-        if (::fcntl(fd, F_OFD_SETLKW, &whole) == 0 || errno != EINTR) return;
+        if (holder.l_type != F_UNLCK && !IsRunsLock(holder)) return;
+        if (::fcntl(fd, F_OFD_SETLKW, &mine) == 0 || errno != EINTR) return;
     }
 }
 
@@ -377,16 +443,29 @@ bool PageFile::CopyInPlace() {
     LockAgainstOtherRuns(earlier_);
     // The page's room first, where the file system can reserve it: a disk
     // without room fails before the first byte, and the earlier page stays
-    // as it was.
+    // as it was. When the copy fails, the room past the file's end is given
+    // back (truncating a file to its own length drops it), and so is the
+    // part that a reservation without room for all of it took.
+    auto giveBackRoom = [this] {
+        struct stat now;
+        if (::fstat(earlier_, &now) == 0) (void)::ftruncate(earlier_, now.st_size);
+    };
     const off_t size = static_cast<off_t>(flushed_);
-    if (size > 0 && ::fallocate(earlier_, FALLOC_FL_KEEP_SIZE, 0, size) != 0 && errno != EOPNOTSUPP &&
-        errno != ENOSYS && errno != ENODEV) {
-        Fail(Step::Write, errno);
-        return false;
+    bool reserved = false;
+    if (size > 0) {
+        reserved = ::fallocate(earlier_, FALLOC_FL_KEEP_SIZE, 0, size) == 0;
+        if (!reserved && errno != EOPNOTSUPP && errno != ENOSYS && errno != ENODEV) {
+            Fail(Step::Write, errno);
+            giveBackRoom();
+            return false;
+        }
     }
     // A signal waits until the earlier page holds the whole new one.
     signalguard::Hold hold;
-    if (!CopyTo(earlier_)) return false;
+    if (!CopyTo(earlier_)) {
+        if (reserved) giveBackRoom();
+        return false;
+    }
     // A longer earlier page loses its tail; the length of a file of /proc,
     // which reads as 0, is left alone.
     struct stat info;

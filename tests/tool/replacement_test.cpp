@@ -27,6 +27,7 @@
 #include <fstream>
 #include <functional>
 #include <future>
+#include <limits>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -821,14 +822,15 @@ private:
     bool open_ = false;
 };
 
-// Whether some process waits for a lock on the file of inode `inode`
-// (a line of /proc/locks that marks a waiter with "->").
-bool SomeoneWaitsToLock(ino_t inode) {
+// How many requests wait for a lock on the file of inode `inode` (lines of
+// /proc/locks that mark a waiter with "->").
+int WaitersToLock(ino_t inode) {
     std::ifstream locks("/proc/locks");
     const std::string file = ":" + std::to_string(inode) + " ";
+    int waiters = 0;
     for (std::string line; std::getline(locks, line);)
-        if (line.find("-> ") != std::string::npos && line.find(file) != std::string::npos) return true;
-    return false;
+        if (line.find("-> ") != std::string::npos && line.find(file) != std::string::npos) ++waiters;
+    return waiters;
 }
 
 TEST(PageReplacement, TwoRunsOnAPageWrittenInPlaceLeaveOneWholePage) {
@@ -852,69 +854,116 @@ TEST(PageReplacement, TwoRunsOnAPageWrittenInPlaceLeaveOneWholePage) {
         alone[name] = ReadWhole(dir.path() / (std::string(name) + ".html"));
         fs::remove(dir.path() / (std::string(name) + ".html"));
     }
-    WriteFile(dir.path() / "page.html", kOlderPage);
-    fs::create_hard_link(dir.path() / "page.html", dir.path() / "link.html");
-    const ino_t inode = StatOf(dir.path() / "page.html").st_ino;
+    const fs::path page = dir.path() / "page.html";
+    WriteFile(page, kOlderPage);
+    fs::create_hard_link(page, dir.path() / "link.html");
+    const ino_t inode = StatOf(page).st_ino;
 
-    // The first run waits for its finished page in a folder of its own; it
-    // is held at its second read there, one chunk copied into the page.
-    ScratchDir firstWaits;
-    Gate release;
-    std::atomic<int> reads{0};
-    std::atomic<bool> held{false};
-    OpenWatch watch(
-        firstWaits.path(),
-        [&](const Opened& event) {
-            if (!event.read || ++reads != 2) return;
-            held = true;
-            release.Wait();
-        },
-        true);
-    if (!watch.available()) GTEST_SKIP() << "fanotify is not available";
-    std::future<ToolRun> first, second;
-    struct ReleaseOnExit {  // before the runs are waited for, also when the test fails
-        Gate& gate;
-        ~ReleaseOnExit() { gate.Open(); }
-    } releaseOnExit{release};
+    // With a reader queued for a lock of the whole page before the second
+    // run, the reader gets it when the first run's copy ends, and keeps it:
+    // the second run is held up by the first alone.
+    for (const bool queuedReader : {false, true}) {
+        SCOPED_TRACE(queuedReader ? "a reader queued for a lock before the second run" : "two runs");
+        WriteFile(page, kOlderPage);
+        // The first run waits for its finished page in a folder of its own;
+        // it is held at its second read there, one chunk copied into the
+        // page.
+        ScratchDir firstWaits;
+        Gate release;
+        std::atomic<int> reads{0};
+        std::atomic<bool> held{false};
+        OpenWatch watch(
+            firstWaits.path(),
+            [&](const Opened& event) {
+                if (!event.read || ++reads != 2) return;
+                held = true;
+                release.Wait();
+            },
+            true);
+        if (!watch.available()) GTEST_SKIP() << "fanotify is not available";
+        std::future<ToolRun> first, second;
+        const int reader = open(page.c_str(), O_RDONLY | O_CLOEXEC);
+        std::thread queued;
+        struct ReleaseOnExit {  // before the runs are waited for, also when the test fails
+            Gate& gate;
+            std::thread& queued;
+            int reader;
+            ~ReleaseOnExit() {
+                gate.Open();
+                if (queued.joinable()) queued.join();
+                close(reader);
+            }
+        } releaseOnExit{release, queued, reader};
 
-    RunSetup firstSetup;
-    const std::string firstFolder = firstWaits.path().string();
-    firstSetup.inChild = [&firstFolder] { setenv("TMPDIR", firstFolder.c_str(), 1); };
-    first = InBackground(
-        [&] { return RunToolWith(dir.path(), {"-q", "-i", "first.xml", "-o", "page.html"}, firstSetup); });
-    ASSERT_TRUE(Eventually([&held] { return held.load(); }));
-    // The second run, faster, waits for the first one's copy to end.
-    second = InBackground([&] { return RunTool(dir.path(), {"-q", "-i", "second.xml", "-o", "page.html"}); });
-    EXPECT_TRUE(Eventually([&] { return SomeoneWaitsToLock(inode) || Ended(second); }));
-    EXPECT_FALSE(Ended(second));
-    release.Open();
-    const ToolRun firstRun = first.get();
-    const ToolRun secondRun = second.get();
-    EXPECT_EQ(firstRun.status, 0);
-    EXPECT_EQ(secondRun.status, 0);
-    // One whole page under both names: the second's, which finished last.
-    EXPECT_TRUE(ReadWhole(dir.path() / "page.html") == alone["second"]);
-    EXPECT_TRUE(ReadWhole(dir.path() / "link.html") == alone["second"]);
-    EXPECT_EQ(StatOf(dir.path() / "page.html").st_ino, inode);
+        RunSetup firstSetup;
+        const std::string firstFolder = firstWaits.path().string();
+        firstSetup.inChild = [&firstFolder] { setenv("TMPDIR", firstFolder.c_str(), 1); };
+        first = InBackground(
+            [&] { return RunToolWith(dir.path(), {"-q", "-i", "first.xml", "-o", "page.html"}, firstSetup); });
+        ASSERT_TRUE(Eventually([&held] { return held.load(); }));
+        if (queuedReader) {
+            queued = std::thread([reader] {
+                struct flock whole {};
+                whole.l_type = F_RDLCK;
+                whole.l_whence = SEEK_SET;
+                EXPECT_EQ(fcntl(reader, F_OFD_SETLKW, &whole), 0) << strerror(errno);
+            });
+            ASSERT_TRUE(Eventually([inode] { return WaitersToLock(inode) == 1; }));
+        }
+        // The second run, faster, waits for the first one's copy to end.
+        second = InBackground([&] { return RunTool(dir.path(), {"-q", "-i", "second.xml", "-o", "page.html"}); });
+        const int waiters = queuedReader ? 2 : 1;
+        EXPECT_TRUE(Eventually([&] { return WaitersToLock(inode) == waiters || Ended(second); }));
+        EXPECT_FALSE(Ended(second));
+        release.Open();
+        const ToolRun firstRun = first.get();
+        if (queuedReader) {
+            queued.join();  // the reader holds its lock from now on
+            EXPECT_TRUE(Eventually([&second] { return Ended(second); }));
+            struct flock unlock {};
+            unlock.l_type = F_UNLCK;
+            unlock.l_whence = SEEK_SET;
+            fcntl(reader, F_OFD_SETLK, &unlock);
+        }
+        const ToolRun secondRun = second.get();
+        EXPECT_EQ(firstRun.status, 0);
+        EXPECT_EQ(secondRun.status, 0);
+        // One whole page under both names: the second's, which finished
+        // last.
+        EXPECT_TRUE(ReadWhole(page) == alone["second"]);
+        EXPECT_TRUE(ReadWhole(dir.path() / "link.html") == alone["second"]);
+        EXPECT_EQ(StatOf(page).st_ino, inode);
+    }
 }
 
 TEST(PageReplacement, LocksOfOtherProgramsHoldNothingUp) {
     // A page written in place (it has a second name) that another program
-    // holds locked, as `flock a.html qxmltohtml ...` holds it: written, as
-    // the shell's ">" writes it.
+    // holds locked, as `flock a.html qxmltohtml ...` holds it, or as anyone
+    // who may only read it can: written at once, as the shell's ">" writes
+    // it, while the lock is held.
+    auto lock = [](short type, int command, off_t start, off_t length) {
+        return [=](int fd) {
+            struct flock range {};
+            range.l_type = type;
+            range.l_whence = SEEK_SET;
+            range.l_start = start;
+            range.l_len = length;
+            return fcntl(fd, command, &range) == 0;
+        };
+    };
     struct Case {
         const char* what;
+        int openFlags;  // how the holder opened the page
         std::function<bool(int)> lock;
     };
     const std::vector<Case> cases = {
-        {"a flock", [](int fd) { return flock(fd, LOCK_EX) == 0; }},
-        {"a POSIX lock",
-         [](int fd) {
-             struct flock whole {};
-             whole.l_type = F_WRLCK;
-             whole.l_whence = SEEK_SET;
-             return fcntl(fd, F_SETLK, &whole) == 0;
-         }},
+        {"a flock", O_RDWR, [](int fd) { return flock(fd, LOCK_EX) == 0; }},
+        {"a POSIX write lock on the whole file", O_RDWR, lock(F_WRLCK, F_SETLK, 0, 0)},
+        {"a reader's POSIX read lock", O_RDONLY, lock(F_RDLCK, F_SETLK, 0, 0)},
+        {"a reader's open file description lock", O_RDONLY, lock(F_RDLCK, F_OFD_SETLK, 0, 0)},
+        {"an open file description write lock on the whole file", O_RDWR, lock(F_WRLCK, F_OFD_SETLK, 0, 0)},
+        {"a read lock on the file's last bytes", O_RDONLY,
+         lock(F_RDLCK, F_OFD_SETLK, std::numeric_limits<off_t>::max() - 1, 0)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -922,13 +971,15 @@ TEST(PageReplacement, LocksOfOtherProgramsHoldNothingUp) {
         WriteFile(dir.path() / "a.xml", OneQuestionList("New"));
         WriteFile(dir.path() / "a.html", kOlderPage);
         fs::create_hard_link(dir.path() / "a.html", dir.path() / "b.html");
-        const int held = open((dir.path() / "a.html").c_str(), O_RDWR | O_CLOEXEC);
+        const int held = open((dir.path() / "a.html").c_str(), c.openFlags | O_CLOEXEC);
         ASSERT_TRUE(c.lock(held)) << strerror(errno);
-        const ToolRun run = RunTool(dir.path(), {"-q", "-i", "a.xml"});
+        std::future<ToolRun> run = InBackground([&dir] { return RunTool(dir.path(), {"-q", "-i", "a.xml"}); });
+        EXPECT_TRUE(Eventually([&run] { return Ended(run); }));
         close(held);
-        EXPECT_EQ(run.status, 0);
-        EXPECT_EQ(run.out, "a.html [1]\n");
-        EXPECT_EQ(ReadWhole(dir.path() / "a.html"), OneQuestionPage("New"));
+        const ToolRun result = run.get();
+        EXPECT_EQ(result.status, 0);
+        EXPECT_EQ(result.out, "a.html [1]\n");
+        EXPECT_EQ(ReadWhole(dir.path() / "b.html"), OneQuestionPage("New"));
     }
 }
 

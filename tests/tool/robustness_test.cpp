@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "open_watch.h"
 #include "questionlist.h"
 #include "tool_runner.h"
 
@@ -111,6 +112,40 @@ TEST(PageReplacement, AFailedWriteKeepsTheEarlierPage) {
     EXPECT_EQ(ReadWhole(dir.path() / "all.html"), "an older page");
     EXPECT_EQ(ListFiles(dir.path()), (std::vector<std::string>{"all.html", "all.xml", "empty.xml", "page.xml",
                                                                "second.xml"}));
+
+    // A page written in place (the file has a second name) whose copy fails
+    // after its room was reserved (the first read of the finished page is
+    // refused) leaves the earlier page as it was, and gives the room back:
+    // the file takes no more of the disk than before.
+    {
+        ScratchDir waits;  // where the finished page waits
+        OpenWatch watch(waits.path(), [](Opened& event) { event.deny = event.read; }, true);
+        if (watch.available()) {
+            std::string questions;
+            for (int i = 0; i < 1000; ++i)
+                questions += "<QUESTION><BODY>" + std::string(1000, 'x') + "</BODY></QUESTION>";
+            WriteFile(dir.path() / "many.xml", "<QUESTIONLIST>" + questions + "</QUESTIONLIST>");
+            const fs::path kept = dir.path() / "kept.html";
+            WriteFile(kept, "an older page");
+            fs::create_hard_link(kept, dir.path() / "also.html");
+            struct stat before {};
+            ASSERT_EQ(stat(kept.c_str(), &before), 0);
+            RunSetup setup;
+            const std::string folder = waits.path().string();
+            setup.inChild = [&folder] { setenv("TMPDIR", folder.c_str(), 1); };
+            const ToolRun failed = RunToolWith(dir.path(), {"-q", "-i", "many.xml", "-o", "kept.html"}, setup);
+            EXPECT_EQ(failed.status, 1);
+            EXPECT_EQ(failed.out, "kept.html " + Numbers(1000) + "\n");
+            EXPECT_EQ(failed.err, "Output File Error: writing kept.html failed: Operation not permitted.\n");
+            EXPECT_EQ(ReadWhole(kept), "an older page");
+            struct stat after {};
+            ASSERT_EQ(stat(kept.c_str(), &after), 0);
+            EXPECT_EQ(after.st_blocks, before.st_blocks);
+            fs::remove(kept);
+            fs::remove(dir.path() / "also.html");
+            fs::remove(dir.path() / "many.xml");
+        }
+    }
 
     // A page that makes its file through a dangling link and does not fit
     // there (a 4 KiB file system) leaves no file behind.
