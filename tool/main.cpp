@@ -10,6 +10,9 @@
 #include <wx/init.h>
 #include <wx/string.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -275,6 +278,21 @@ bool ConvertFileGuarded(const std::string& input, const dirsearch::Matches& matc
     return false;
 }
 
+// Standard input, output and error that the program was started without
+// ("<&-", ">&-", "2>&-") are given /dev/null, opened for reading only,
+// before anything else is opened: a list or a page that took one of their
+// numbers would receive the console's lines. Writing to such a standard
+// output fails as writing to a closed one does ("Bad file descriptor").
+void TakeClosedStandardDescriptors() {
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (::fcntl(fd, F_GETFD) >= 0 || errno != EBADF) continue;
+        // The lowest free number is `fd`, those below it being taken; where
+        // there is no /dev/null, the root folder, which takes no writes
+        // either.
+        if (::open("/dev/null", O_RDONLY) < 0) ::open("/", O_PATH | O_DIRECTORY);
+    }
+}
+
 }  // namespace
 
 std::string BuildYear() {
@@ -293,6 +311,7 @@ void PrintUnlessQuiet(std::string text) {
 }
 
 int main(int argc, char** argv) {
+    TakeClosedStandardDescriptors();
     // Before anything is written: a signal removes a page's temporary file,
     // and a file-size limit fails a write instead of ending the program.
     signalguard::Install();

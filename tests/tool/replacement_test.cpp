@@ -661,6 +661,44 @@ TEST(PageReplacement, DescriptorsAndSignals) {
     }
 }
 
+TEST(PageReplacement, ClosedStandardDescriptorsNeverTakeAPage) {
+    // The program started without some of its standard descriptors ("<&-",
+    // ">&-", "2>&-"): no file of its own may take their numbers, or the
+    // console's lines would go into it. The list is malformed half-way, so a
+    // warning goes to standard error, and the page has a second name, so
+    // that the earlier page is open until the end.
+    struct Case {
+        const char* what;
+        std::vector<int> closed;
+        std::string out, err;
+    };
+    const std::string warning = "Warning: a.xml line 1: malformed XML; the questions after this point were not read.\n";
+    const std::vector<Case> cases = {
+        {"standard input and error", {0, 2}, "a.html [1]\n", ""},
+        {"standard output, which then fails as before", {1}, "",
+         warning + "Output Error: writing standard output failed: Bad file descriptor.\n"},
+        {"all three", {0, 1, 2}, "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScratchDir dir;
+        WriteFile(dir.path() / "a.xml", "<QUESTIONLIST><QUESTION><BODY>A</BODY></QUESTION><QUESTION><BODY>B</BODY");
+        WriteFile(dir.path() / "a.html", kOlderPage);
+        fs::create_hard_link(dir.path() / "a.html", dir.path() / "b.html");
+        RunSetup setup;
+        const std::vector<int> closed = c.closed;
+        setup.inChild = [closed] {
+            for (int fd : closed) close(fd);
+        };
+        const ToolRun run = RunToolWith(dir.path(), {"-q", "-i", "a.xml"}, setup);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.out, c.out);
+        EXPECT_EQ(run.err, c.err);
+        EXPECT_EQ(ReadWhole(dir.path() / "b.html"), OneQuestionPage("A"));
+        EXPECT_EQ(ListFiles(dir.path()), (std::vector<std::string>{"a.html", "a.xml", "b.html"}));
+    }
+}
+
 // --- Paths at the system's limit ----------------------------------------------
 
 // Makes `folder` the working folder for its lifetime, so that paths longer
