@@ -17,9 +17,10 @@
 //   owner, group, ACL or inode flag the new file cannot take, a folder that
 //   takes no new files, a file mounted over its name, a file of /proc or a
 //   name that leads through /proc): the page waits in $TMPDIR and is copied
-//   into the existing file at the end, under an exclusive lock that other
-//   runs respect and after reserving its space, so that the file holds one
-//   whole page or, when there is no room, the earlier one.
+//   into the existing file at the end, under a lock that only other runs
+//   wait for and after reserving its space, so that the file holds one
+//   whole page or, when there is no room, the earlier one. A copy that
+//   fails gives the reserved space back.
 // - a file the program holds open for writing as standard output or
 //   standard error, whatever name leads to it (/dev/stdout, a link to it,
 //   the log itself), and a name that spells a descriptor (/dev/fd/N,
@@ -31,7 +32,9 @@
 //   as the shell's ">" would.
 // An existing page is opened for writing when the page opens, the way the
 // shell's ">" opens it (filelookup.h), so the kernel refuses what it refuses
-// to the shell and a lease is waited out. Symbolic links are followed by the
+// to the shell and a lease is waited for as the shell waits; from then on,
+// the file that was opened decides which route the page takes and what its
+// new file is given, not the look at the name before. Symbolic links are followed by the
 // system alone, so a link it refuses to follow (a loop, protected_symlinks)
 // is refused here too. Until it is committed, a temporary file beside the
 // page is removed when the object is destroyed, when the page is discarded,
