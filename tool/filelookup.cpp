@@ -57,7 +57,7 @@ int WaitForLease(const std::string& name) {
 
 bool NamesFile(const std::string& path, const struct stat& info) {
     struct stat there;
-    return ::lstat(path.c_str(), &there) == 0 && there.st_dev == info.st_dev && there.st_ino == info.st_ino;
+    return ::lstat(path.c_str(), &there) == 0 && SameFile(there, info);
 }
 
 bool Describe(int dir, const char* path, int flags, Status& status) {

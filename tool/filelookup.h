@@ -79,6 +79,12 @@ int OpenForWriting(const std::string& name, bool& throughProc);
 // where the look at its name before did not, was made by that open.
 bool MadeByOpen(const struct stat& info);
 
+// Whether two statuses are of one file: its device and inode number. (A
+// file removed meanwhile may have left its inode number to a new one.)
+inline bool SameFile(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
 // Whether `path` names the file of status `info` (links not followed).
 bool NamesFile(const std::string& path, const struct stat& info);
 

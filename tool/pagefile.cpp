@@ -272,11 +272,15 @@ bool PageFile::OpenExisting(const filelookup::Status& link) {
     earlierKnown_ = true;
     // A rename keeps the page only when the name was its only one, no file
     // is mounted over it, and the new file can carry everything the earlier
-    // one had.
+    // one had; and it replaces the file that was opened only where the name
+    // still leads there itself (another user may have put a link in its
+    // place, which the open followed).
     std::string path = name_;
+    const bool named = isLink ? filelookup::PathBehindLink(name_, earlier_, earlier.info, path)
+                              : filelookup::SameFile(earlier.info, looked.info) ||
+                                    filelookup::NamesFile(name_, earlier.info);
     const bool renamable = !throughProc && earlier.info.st_nlink == 1 &&
-                           earlier.mountRoot != filelookup::Status::Mount::Yes &&
-                           (!isLink || filelookup::PathBehindLink(name_, earlier_, earlier.info, path));
+                           earlier.mountRoot != filelookup::Status::Mount::Yes && named;
     if (renamable && PrepareRename(earlier, path)) {
         route_ = Route::Rename;
         CloseEarlier();

@@ -157,13 +157,27 @@ void MountOver(const fs::path& file, const fs::path& name) {
 
 // --- What the earlier page had ----------------------------------------------
 
+// The folder "pages" in `dir` (which everyone may enter): the owner's, mode
+// 0755, holding a.xml, a list of one question "New", and a.html, the
+// earlier page, both the owner's, mode 0644.
+fs::path OwnersPages(const ScratchDir& dir) {
+    fs::permissions(dir.path(), fs::perms::owner_all | fs::perms::others_read | fs::perms::others_exec);
+    const fs::path folder = dir.path() / "pages";
+    fs::create_directory(folder);
+    WriteFile(folder / "a.xml", OneQuestionList("New"));
+    WriteFile(folder / "a.html", kOlderPage);
+    Own(folder, kOwner, kOwner, 0755);
+    Own(folder / "a.xml", kOwner, kOwner, 0644);
+    Own(folder / "a.html", kOwner, kOwner, 0644);
+    return folder;
+}
+
 TEST(PageReplacement, KeepsWhatTheEarlierPageHad) {
     if (!IsRoot()) GTEST_SKIP() << "needs root to act as other users";
     enum Outcome { Renamed, InPlace, Refused };
     struct Case {
         const char* what;
-        // Changes the folder "pages", which holds a.xml and a.html (the
-        // owner's, mode 0644, the folder the owner's, mode 0755).
+        // Changes the folder "pages" (OwnersPages).
         std::function<void(const fs::path&)> prepare;
         std::optional<User> user;  // runs as this user, else as root
         Outcome outcome;
@@ -250,14 +264,7 @@ TEST(PageReplacement, KeepsWhatTheEarlierPageHad) {
         SCOPED_TRACE(c.what);
         if (c.system.mounts && !PrivateMounts()) continue;
         ScratchDir dir;
-        fs::permissions(dir.path(), fs::perms::owner_all | fs::perms::others_read | fs::perms::others_exec);
-        const fs::path folder = dir.path() / "pages";
-        fs::create_directory(folder);
-        WriteFile(folder / "a.xml", OneQuestionList("New"));
-        WriteFile(folder / "a.html", kOlderPage);
-        Own(folder, kOwner, kOwner, 0755);
-        Own(folder / "a.xml", kOwner, kOwner, 0644);
-        Own(folder / "a.html", kOwner, kOwner, 0644);
+        const fs::path folder = OwnersPages(dir);
         c.prepare(folder);
         const struct stat before = StatOf(folder / "a.html");
         const std::string aclBefore = Xattr(folder / "a.html", kAcl);
@@ -324,8 +331,7 @@ TEST(PageReplacement, ThePageFollowsFromTheFileThatWasOpened) {
     // the file it finds.
     struct Case {
         const char* what;
-        // Prepares the folder "pages" (the owner's, mode 0755), which holds
-        // a.xml and a.html (the owner's, mode 0644).
+        // Changes the folder "pages" (OwnersPages).
         std::function<void(const fs::path&)> prepare;
         // Done between the look and the open.
         std::function<void(const fs::path&)> between;
@@ -335,7 +341,7 @@ TEST(PageReplacement, ThePageFollowsFromTheFileThatWasOpened) {
         int status;
         std::string err;
         std::map<std::string, std::string> after;  // every file then in the folder
-        uid_t owner;                               // a.html's, where it is there then
+        uid_t owner;                               // the page's, where there is one
         gid_t group;
         mode_t mode;
     };
@@ -360,6 +366,15 @@ TEST(PageReplacement, ThePageFollowsFromTheFileThatWasOpened) {
          [](const fs::path& f) { fs::rename(f / "swapped.html", f / "a.html"); }, kOwnerAlone, false,
          RLIM_INFINITY, 0, "", {{"a.html", page}, {"a.xml", ""}, {"kept.html", page}}, kOwner, kOwner,
          S_IFREG | 0644},
+        {"a link to another page swapped in: the page goes where the link leads, and the link stays",
+         [](const fs::path& f) {
+             WriteFile(f / "target.html", kOlderPage);
+             Own(f / "target.html", kOwner, kOwner, 0600);
+             fs::create_symlink("target.html", f / "link");
+         },
+         [](const fs::path& f) { fs::rename(f / "link", f / "a.html"); }, kOwnerAlone, false, RLIM_INFINITY, 0, "",
+         {{"a.html", "-> target.html"}, {"a.xml", ""}, {"target.html", page}}, kOwner, kOwner,
+         S_IFREG | 0600},
         {"a file of another group and mode swapped in: the new page has its group and mode",
          [](const fs::path& f) {
              WriteFile(f / "swapped.html", kOlderPage);
@@ -373,14 +388,7 @@ TEST(PageReplacement, ThePageFollowsFromTheFileThatWasOpened) {
         for (const bool oldKernel : {false, true}) {
             SCOPED_TRACE(std::string(c.what) + (oldKernel ? ", without openat2 and statx" : ""));
             ScratchDir dir;
-            fs::permissions(dir.path(), fs::perms::owner_all | fs::perms::others_read | fs::perms::others_exec);
-            const fs::path folder = dir.path() / "pages";
-            fs::create_directory(folder);
-            WriteFile(folder / "a.xml", OneQuestionList("New"));
-            WriteFile(folder / "a.html", kOlderPage);
-            Own(folder, kOwner, kOwner, 0755);
-            Own(folder / "a.xml", kOwner, kOwner, 0644);
-            Own(folder / "a.html", kOwner, kOwner, 0644);
+            const fs::path folder = OwnersPages(dir);
             c.prepare(folder);
             std::optional<Sysctl> protectedRegular;
             if (c.protectedRegular) {
@@ -411,8 +419,9 @@ TEST(PageReplacement, ThePageFollowsFromTheFileThatWasOpened) {
             std::map<std::string, std::string> after = Snapshot(folder);
             after["a.xml"] = "";
             EXPECT_EQ(after, c.after);
-            if (c.after.count("a.html")) {
-                const struct stat made = StatOf(folder / "a.html");
+            if (c.after.count("a.html")) {  // the page, where a link leads
+                struct stat made {};
+                ASSERT_EQ(stat((folder / "a.html").c_str(), &made), 0);
                 EXPECT_EQ(made.st_uid, c.owner);
                 EXPECT_EQ(made.st_gid, c.group);
                 EXPECT_EQ(made.st_mode, c.mode) << std::oct << made.st_mode;
