@@ -340,7 +340,7 @@ TEST(PageReplacement, ThePageFollowsFromTheFileThatWasOpened) {
         rlim_t fileSizeLimit;      // RLIMIT_FSIZE, or RLIM_INFINITY
         int status;
         std::string err;
-        std::map<std::string, std::string> after;  // every file then in the folder
+        std::map<std::string, std::string> after;  // every name then in the folder, the list as ""
         uid_t owner;                               // the page's, where there is one
         gid_t group;
         mode_t mode;
@@ -417,7 +417,7 @@ TEST(PageReplacement, ThePageFollowsFromTheFileThatWasOpened) {
             EXPECT_EQ(run.out, "a.html [1]\n");
             EXPECT_EQ(run.err, c.err);
             std::map<std::string, std::string> after = Snapshot(folder);
-            after["a.xml"] = "";
+            after["a.xml"] = "";  // the list, as it was
             EXPECT_EQ(after, c.after);
             if (c.after.count("a.html")) {  // the page, where a link leads
                 struct stat made {};
