@@ -34,12 +34,12 @@
 // shell's ">" opens it (filelookup.h), so the kernel refuses what it refuses
 // to the shell and a lease is waited for as the shell waits; from then on,
 // the file that was opened decides which route the page takes and what its
-// new file is given, not the look at the name before. Symbolic links are followed by the
-// system alone, so a link it refuses to follow (a loop, protected_symlinks)
-// is refused here too. Until it is committed, a temporary file beside the
-// page is removed when the object is destroyed, when the page is discarded,
-// and when a signal ends the program (signalguard.h); one in $TMPDIR has no
-// name at all.
+// new file is given, not the look at the name before. Symbolic links are
+// followed by the system alone, so a link it refuses to follow (a loop,
+// protected_symlinks) is refused here too. Until it is committed, a
+// temporary file beside the page is removed when the object is destroyed,
+// when the page is discarded, and when a signal ends the program
+// (signalguard.h); one in $TMPDIR has no name at all.
 //
 //   PageFile page("quiz.html");
 //   if (!page.Open()) report(page.error());
