@@ -7,6 +7,18 @@
 # each briefly (scripts/fuzz.sh).
 set -eu
 cd "$(dirname "$0")/.."
+# Kernel settings that a test killed half-way changed are put back when the
+# test command ends, however it ends: the tests write down what each one was
+# before they change it (tests/tool/kernel_settings.h).
+put_back_settings() {
+    journal=/run/qxmltohtml-tests.settings
+    if [ -s "$journal" ] && [ -O "$journal" ]; then
+        flock "$journal" sh -c 'while read -r name value; do echo "$value" > "/proc/sys/$name"; done < "$1"
+                                : > "$1"' put-back "$journal"
+    fi
+}
+trap put_back_settings EXIT
+trap 'exit 130' INT TERM HUP
 sh scripts/setup.sh
 BUILD=${QX_BUILD_DIR:-build-sanitize}
 PLAIN=${QX_PLAIN_BUILD_DIR:-build-plain}

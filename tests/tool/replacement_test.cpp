@@ -37,6 +37,7 @@
 #include <vector>
 
 #include "call_watch.h"
+#include "kernel_settings.h"
 #include "open_watch.h"
 #include "tool_runner.h"
 
@@ -113,31 +114,6 @@ std::map<std::string, std::string> Snapshot(const fs::path& folder) {
 }
 
 const std::string kOlderPage = "an older page";
-
-// Sets a kernel setting (a file under /proc/sys) for its lifetime and puts
-// back what it was, also when the test fails.
-class Sysctl {
-public:
-    Sysctl(const std::string& name, int value) : path_("/proc/sys/" + name) {
-        std::ifstream(path_) >> previous_;
-        std::ofstream(path_) << value;
-        std::string now;
-        std::ifstream(path_) >> now;
-        set_ = now == std::to_string(value);
-    }
-    ~Sysctl() {
-        if (!previous_.empty()) std::ofstream(path_) << previous_;
-    }
-    Sysctl(const Sysctl&) = delete;
-    Sysctl& operator=(const Sysctl&) = delete;
-    // Whether the setting took the value.
-    bool set() const { return set_; }
-
-private:
-    std::string path_;
-    std::string previous_;
-    bool set_ = false;
-};
 
 // The inode flags of a file (chattr), or -1 where its file system has none.
 int InodeFlags(const fs::path& file) {
@@ -260,9 +236,11 @@ TEST(PageReplacement, KeepsWhatTheEarlierPageHad) {
         {"a file mounted over the page, on a kernel that cannot say so", mounted, kOwnerAlone, InPlace,
          kMountedOnAnOldKernel},
     };
+    KernelSettings settings;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         if (c.system.mounts && !PrivateMounts()) continue;
+        settings.Restore();  // each case meets the machine's settings but those it names
         ScratchDir dir;
         const fs::path folder = OwnersPages(dir);
         c.prepare(folder);
@@ -272,11 +250,7 @@ TEST(PageReplacement, KeepsWhatTheEarlierPageHad) {
         const int flagsBefore = InodeFlags(folder / "a.html");
         std::map<std::string, std::string> expected = Snapshot(folder);
 
-        std::optional<Sysctl> protectedRegular;
-        if (c.system.protectedRegular) {
-            protectedRegular.emplace("fs/protected_regular", *c.system.protectedRegular);
-            if (!protectedRegular->set()) continue;
-        }
+        if (c.system.protectedRegular && !settings.Set("fs/protected_regular", *c.system.protectedRegular)) continue;
         OpenWatch watch(folder);
         RunSetup setup;
         setup.user = c.user;
@@ -384,17 +358,15 @@ TEST(PageReplacement, ThePageFollowsFromTheFileThatWasOpened) {
          RLIM_INFINITY, 0, "", {{"a.html", page}, {"a.xml", ""}}, kOwner, kShared, S_IFREG | 0640},
     };
     if (!IsRoot()) GTEST_SKIP() << "needs root to act as other users";
+    KernelSettings settings;
     for (const Case& c : cases) {
         for (const bool oldKernel : {false, true}) {
             SCOPED_TRACE(std::string(c.what) + (oldKernel ? ", without openat2 and statx" : ""));
             ScratchDir dir;
             const fs::path folder = OwnersPages(dir);
             c.prepare(folder);
-            std::optional<Sysctl> protectedRegular;
-            if (c.protectedRegular) {
-                protectedRegular.emplace("fs/protected_regular", 1);
-                if (!protectedRegular->set()) continue;
-            }
+            settings.Restore();
+            if (c.protectedRegular && !settings.Set("fs/protected_regular", 1)) continue;
             std::atomic<int> opens{0};
             CallWatch watch("a.html", [&](const HeldOpen&) {
                 if (++opens == 1) c.between(folder);
@@ -486,12 +458,12 @@ TEST(PageReplacement, NamesAreResolvedOnlyAsTheSystemResolvesThem) {
          "shared/f.html", "Permission denied", Case::ProtectedLinks},
     };
     // fs.protected_symlinks is 1 by Debian's defaults and systemd's.
-    std::optional<Sysctl> protection;
-    if (IsRoot()) protection.emplace("fs/protected_symlinks", 1);
+    KernelSettings settings;
+    const bool linksProtected = settings.Set("fs/protected_symlinks", 1);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         if (c.needs != Case::Nothing && !IsRoot()) continue;
-        if (c.needs == Case::ProtectedLinks && !protection->set()) continue;
+        if (c.needs == Case::ProtectedLinks && !linksProtected) continue;
         ScratchDir dir;
         fs::permissions(dir.path(), fs::perms::owner_all | fs::perms::others_read | fs::perms::others_exec);
         const fs::path folder = dir.path() / "pages";
@@ -781,6 +753,8 @@ std::future<ToolRun> InBackground(std::function<ToolRun()> run) {
 bool Ended(std::future<ToolRun>& run) { return run.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }
 
 TEST(PageReplacement, ALeaseIsWaitedOutAsTheShellWaitsForIt) {
+    // The wait ends by fs.lease-break-time, which other tests change.
+    KernelSettings settings;
     ScratchDir dir;
     WriteFile(dir.path() / "a.xml", OneQuestionList("New"));
     const fs::path page = dir.path() / "a.html";
@@ -882,6 +856,8 @@ int WaitersToLock(ino_t inode) {
 
 TEST(PageReplacement, TwoRunsOnAPageWrittenInPlaceLeaveOneWholePage) {
     if (!IsRoot()) GTEST_SKIP() << "needs root to hold a run in the middle of its copy";
+    // The wait ends by fs.lease-break-time, which other tests change.
+    KernelSettings settings;
     ScratchDir dir;
     // Lists whose pages span several of the copy's chunks (64 KiB), the
     // second page longer than the first; the page has a second name, so
