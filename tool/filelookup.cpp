@@ -6,6 +6,7 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <climits>
@@ -13,6 +14,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <string_view>
+#include <thread>
 
 namespace filelookup {
 namespace {
@@ -158,6 +160,24 @@ int OpenResolved(const std::string& name, int flags, mode_t mode, bool& throughP
     const int plain = ::open(name.c_str(), flags | O_CLOEXEC, mode);
     throughProc = plain >= 0 && error == ELOOP;
     return plain;
+}
+
+HolderWait::HolderWait() : start_(std::chrono::steady_clock::now()), seconds_(45) {
+    long setting = 0;
+    if (std::ifstream("/proc/sys/fs/lease-break-time") >> setting && setting > 0) seconds_ = setting;
+}
+
+bool HolderWait::Pause() {
+    const auto left = start_ + std::chrono::seconds(seconds_) - std::chrono::steady_clock::now();
+    if (left <= std::chrono::steady_clock::duration::zero()) return false;
+    std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(left, std::chrono::milliseconds(10)));
+    return true;
+}
+
+bool HolderWait::PastASecond() {
+    if (pastASecond_ || std::chrono::steady_clock::now() - start_ < std::chrono::seconds(1)) return false;
+    pastASecond_ = true;
+    return true;
 }
 
 int OpenForWriting(const std::string& name, bool& throughProc) {

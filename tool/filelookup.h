@@ -19,6 +19,7 @@
 
 #include <sys/stat.h>
 
+#include <chrono>
 #include <string>
 
 namespace filelookup {
@@ -58,6 +59,30 @@ int HeldDescriptor(const struct stat& info);
 // /dev/stdout), which stands for an object the kernel reached rather than
 // for a path. A system that cannot tell leaves it false.
 int OpenResolved(const std::string& name, int flags, mode_t mode, bool& throughProc);
+
+// How long the program waits for a file that somebody else holds (a lease,
+// the lock of another run): as long as the system lets a lease holder keep
+// a file, fs.lease-break-time. Where /proc does not say, or where the
+// setting lets holders keep files for ever (0 or less), 45 seconds, the
+// system's default: whoever holds the file, the wait has an end. Its
+// pauses of 10 ms go between tries that do not block, so that no queue of
+// the kernel can put the program behind somebody else.
+class HolderWait {
+public:
+    HolderWait();
+    // Pauses before the next try; false, without pausing, once the wait has
+    // lasted its time.
+    bool Pause();
+    // True the first time it is asked after the wait has lasted a second.
+    bool PastASecond();
+    // How long the wait may last, in seconds.
+    long seconds() const { return seconds_; }
+
+private:
+    std::chrono::steady_clock::time_point start_;
+    long seconds_;
+    bool pastASecond_ = false;
+};
 
 // Opens an existing page for writing as the shell's ">" opens it, but
 // without truncating it: a creating open, so that the kernel refuses a file

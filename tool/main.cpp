@@ -196,6 +196,7 @@ void PrintQuestionNumbers(unsigned count) {
 bool ConvertFile(const std::string& input, const dirsearch::Matches& matches) {
     const std::string page = outputName.empty() ? PageNameFor(input) : outputName;
     PageFile file(page);
+    file.OnWaiting([&page] { std::cerr << "Waiting for " << page << ": another program is writing it." << std::endl; });
     PageWriter writer(file);
     QuestionList list;
     const LoadProblem problem = QuestionList::WalkFile(input, list, writer);
@@ -260,6 +261,13 @@ bool ConvertFile(const std::string& input, const dirsearch::Matches& matches) {
         return ok;
     }
     if (file.error().step == PageFile::Step::Open) return cannotOpen(file.error());
+    if (file.error().step == PageFile::Step::Held) {
+        EndLine();
+        const long seconds = file.error().heldFor;
+        std::cerr << "Output File Error: another program has held " << page << " for " << seconds
+                  << (seconds == 1 ? " second" : " seconds") << "; it was not written." << std::endl;
+        return false;
+    }
     PrintQuestionNumbers(count);
     std::cerr << "Output File Error: writing " << page << " failed" << Reason(file.error().code) << std::endl;
     return false;

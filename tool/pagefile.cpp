@@ -1,9 +1,7 @@
 #include "pagefile.h"
 
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/stat.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -18,12 +16,6 @@
 #include "fileattrs.h"
 #include "filelookup.h"
 #include "signalguard.h"
-
-// C libraries before 2.41 name the thread a timer signals only by its
-// member.
-#ifndef sigev_notify_thread_id
-#define sigev_notify_thread_id _sigev_un._tid
-#endif
 
 namespace {
 
@@ -65,72 +57,6 @@ constexpr off_t kRunsByte = std::numeric_limits<off_t>::max() - 1;
 
 bool IsRunsLock(const struct flock& lock) {
     return lock.l_type == F_WRLCK && lock.l_start == kRunsByte && lock.l_len == 1 && lock.l_pid == -1;
-}
-
-// While it lives, a signal that does nothing interrupts the calling
-// thread's blocking system call every `period`, so that it can look again
-// at what it waits for.
-class WakeUps {
-public:
-    explicit WakeUps(long period) {
-        struct sigaction wake {};
-        wake.sa_handler = [](int) {};
-        sigemptyset(&wake.sa_mask);  // no SA_RESTART: the call returns EINTR
-        if (::sigaction(kSignal, &wake, &previous_) != 0) return;
-        struct sigevent event {};
-        event.sigev_notify = SIGEV_THREAD_ID;
-        event.sigev_signo = kSignal;
-        event.sigev_notify_thread_id = ::gettid();
-        const struct itimerspec every = {{0, period}, {0, period}};
-        armed_ = ::timer_create(CLOCK_MONOTONIC, &event, &timer_) == 0;
-        if (armed_ && ::timer_settime(timer_, 0, &every, nullptr) != 0) {
-            ::timer_delete(timer_);
-            armed_ = false;
-        }
-        installed_ = true;
-    }
-    ~WakeUps() {
-        if (armed_) ::timer_delete(timer_);
-        // A wake-up still pending is dropped with the handler: SIGURG is
-        // ignored by default.
-        if (installed_) ::sigaction(kSignal, &previous_, nullptr);
-    }
-    WakeUps(const WakeUps&) = delete;
-    WakeUps& operator=(const WakeUps&) = delete;
-
-private:
-    // A signal that ends nothing by default and that the program does not
-    // otherwise use.
-    static constexpr int kSignal = SIGURG;
-    struct sigaction previous_ {};
-    timer_t timer_{};
-    bool installed_ = false;
-    bool armed_ = false;
-};
-
-// Takes the lock of runs on a page that is copied into in place (an open
-// file description lock on kRunsByte), and waits for it while another run
-// holds it. Any other lock over that byte (a reader's, a whole file locked
-// by another program, on NFS also a flock) holds nothing up, as it would
-// not hold up the shell; the copy then goes on without the lock, and so it
-// does on a file system without locks. The kernel queues the wait, and it
-// is interrupted every 10 ms to ask again who holds the byte: a lock of
-// another program that was queued before this run and is granted when the
-// other run's copy ends holds this one up no longer than that.
-void LockAgainstOtherRuns(int fd) {
-    struct flock mine {};
-    mine.l_type = F_WRLCK;
-    mine.l_whence = SEEK_SET;
-    mine.l_start = kRunsByte;
-    mine.l_len = 1;
-    if (::fcntl(fd, F_OFD_SETLK, &mine) == 0 || (errno != EAGAIN && errno != EACCES)) return;
-    WakeUps wakeUps(10'000'000);
-    for (;;) {
-        struct flock holder = mine;
-        if (::fcntl(fd, F_OFD_GETLK, &holder) != 0) return;
-        if (holder.l_type != F_UNLCK && !IsRunsLock(holder)) return;
-        if (::fcntl(fd, F_OFD_SETLKW, &mine) == 0 || errno != EINTR) return;
-    }
 }
 
 bool WriteAll(int fd, const char* data, std::size_t size) {
@@ -440,11 +366,39 @@ bool PageFile::CopyTo(int out) {
     }
 }
 
-bool PageFile::CopyInPlace() {
+bool PageFile::LockAgainstOtherRuns() {
     // One copy at a time: another run that writes this page in place waits
     // here until this one's page is whole, so the page is that of the run
-    // that finishes last. The wait can still be ended by a signal.
-    LockAgainstOtherRuns(earlier_);
+    // that finishes last. Any other lock over the byte (a reader's, a whole
+    // file locked by another program, on NFS also a flock) holds nothing up,
+    // as it would not hold up the shell; the copy then goes on without the
+    // lock, and so it does on a file system without locks. The lock is
+    // tried without blocking, so that a lock of another program that the
+    // kernel grants before this run's cannot queue this run behind it; and
+    // since anybody who may write the page can take the byte, the wait ends
+    // as a wait for a lease holder ends.
+    struct flock mine {};
+    mine.l_type = F_WRLCK;
+    mine.l_whence = SEEK_SET;
+    mine.l_start = kRunsByte;
+    mine.l_len = 1;
+    filelookup::HolderWait wait;
+    for (;;) {
+        if (::fcntl(earlier_, F_OFD_SETLK, &mine) == 0 || (errno != EAGAIN && errno != EACCES)) return true;
+        struct flock holder = mine;
+        if (::fcntl(earlier_, F_OFD_GETLK, &holder) != 0) return true;
+        if (holder.l_type != F_UNLCK && !IsRunsLock(holder)) return true;
+        if (wait.PastASecond() && waiting_) waiting_();
+        if (!wait.Pause()) {
+            Fail(Step::Held, 0);
+            error_.heldFor = wait.seconds();
+            return false;
+        }
+    }
+}
+
+bool PageFile::CopyInPlace() {
+    if (!LockAgainstOtherRuns()) return false;
     // The page's room first, where the file system can reserve it: a disk
     // without room fails before the first byte, and the earlier page stays
     // as it was. When the copy fails, the room past the file's end is given

@@ -20,7 +20,10 @@
 //   into the existing file at the end, under a lock that only other runs
 //   wait for and after reserving its space, so that the file holds one
 //   whole page or, when there is no room, the earlier one. A copy that
-//   fails gives the reserved space back.
+//   fails gives the reserved space back. Anybody who may write the page
+//   can take that lock, so a run waits for it no longer than the system
+//   lets a lease holder keep a file; the page then fails and stays as it
+//   was.
 // - a file the program holds open for writing as standard output or
 //   standard error, whatever name leads to it (/dev/stdout, a link to it,
 //   the log itself), and a name that spells a descriptor (/dev/fd/N,
@@ -53,20 +56,24 @@
 #include <sys/types.h>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "filelookup.h"
 
 class PageFile {
 public:
     // Which step failed: opening the page's name, making the temporary file,
-    // or writing.
-    enum class Step { None, Open, Temporary, Write };
+    // writing, or waiting for a page that another program held (the lock of
+    // runs that write it in place) for as long as the program waits.
+    enum class Step { None, Open, Temporary, Write, Held };
     struct Error {
         Step step = Step::None;
         int code = 0;        // errno
         std::string folder;  // Temporary: where the file was to be made
+        long heldFor = 0;    // Held: the seconds waited
     };
 
     explicit PageFile(std::string name);
@@ -91,6 +98,8 @@ public:
     bool Commit();
     // Drops the page; the name is not touched.
     void Discard();
+    // Called once when Commit has waited a second for another run.
+    void OnWaiting(std::function<void()> notice) { waiting_ = std::move(notice); }
 
     const std::string& name() const { return name_; }
     // Whether something existed under the name when it was opened.
@@ -130,6 +139,7 @@ private:
     bool MakeUnnamedTemporary();
     void DropTemporary();
     bool CopyTo(int out);
+    bool LockAgainstOtherRuns();
     bool CopyInPlace();
 
     std::string name_;
@@ -150,5 +160,6 @@ private:
     int fd_ = -1;            // the temporary file
     uint64_t flushed_ = 0;   // bytes already in the temporary file
     std::string buffer_;     // bytes not yet written to it
+    std::function<void()> waiting_;
     Error error_;
 };

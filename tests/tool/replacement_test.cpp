@@ -854,6 +854,12 @@ int WaitersToLock(ino_t inode) {
     return waiters;
 }
 
+// Whether the file `file` holds `text` (a line of a run's standard error
+// that the run is still writing).
+bool Holds(const fs::path& file, const std::string& text) { return ReadWhole(file).find(text) != std::string::npos; }
+
+const std::string kWaitingForPage = "Waiting for page.html: another program is writing it.\n";
+
 TEST(PageReplacement, TwoRunsOnAPageWrittenInPlaceLeaveOneWholePage) {
     if (!IsRoot()) GTEST_SKIP() << "needs root to hold a run in the middle of its copy";
     // The wait ends by fs.lease-break-time, which other tests change.
@@ -884,9 +890,32 @@ TEST(PageReplacement, TwoRunsOnAPageWrittenInPlaceLeaveOneWholePage) {
 
     // With a reader queued for a lock of the whole page before the second
     // run, the reader gets it when the first run's copy ends, and keeps it:
-    // the second run is held up by the first alone.
-    for (const bool queuedReader : {false, true}) {
-        SCOPED_TRACE(queuedReader ? "a reader queued for a lock before the second run" : "two runs");
+    // the second run is held up by the first alone, whatever signals it was
+    // started with.
+    struct Round {
+        const char* what;
+        bool queuedReader;
+        std::function<void()> secondStarts;  // in the second run's child
+    };
+    const std::vector<Round> rounds = {
+        {"two runs", false, {}},
+        {"a reader queued for a lock before the second run", true, {}},
+        {"the same, the second run started with SIGURG blocked", true,
+         [] {
+             sigset_t urgent;
+             sigemptyset(&urgent);
+             sigaddset(&urgent, SIGURG);
+             sigprocmask(SIG_BLOCK, &urgent, nullptr);
+         }},
+        {"the same, the second run started without room for pending signals", true,
+         [] {
+             const struct rlimit none = {0, 0};
+             setrlimit(RLIMIT_SIGPENDING, &none);
+         }},
+    };
+    for (const Round& round : rounds) {
+        SCOPED_TRACE(round.what);
+        const bool queuedReader = round.queuedReader;
         WriteFile(page, kOlderPage);
         // The first run waits for its finished page in a folder of its own;
         // it is held at its second read there, one chunk copied into the
@@ -933,10 +962,17 @@ TEST(PageReplacement, TwoRunsOnAPageWrittenInPlaceLeaveOneWholePage) {
             });
             ASSERT_TRUE(Eventually([inode] { return WaitersToLock(inode) == 1; }));
         }
-        // The second run, faster, waits for the first one's copy to end.
-        second = InBackground([&] { return RunTool(dir.path(), {"-q", "-i", "second.xml", "-o", "page.html"}); });
-        const int waiters = queuedReader ? 2 : 1;
-        EXPECT_TRUE(Eventually([&] { return WaitersToLock(inode) == waiters || Ended(second); }));
+        // The second run, faster, waits for the first one's copy to end, and
+        // says so once it has waited a second.
+        ScratchDir logs;  // outside the folder the watch counts reads in
+        const fs::path secondErrors = logs.path() / "second.err";
+        RunSetup secondSetup;
+        secondSetup.errorFile = secondErrors;
+        secondSetup.inChild = round.secondStarts;
+        second = InBackground([&] {
+            return RunToolWith(dir.path(), {"-q", "-i", "second.xml", "-o", "page.html"}, secondSetup);
+        });
+        EXPECT_TRUE(Eventually([&] { return Holds(secondErrors, kWaitingForPage) || Ended(second); }));
         EXPECT_FALSE(Ended(second));
         release.Open();
         const ToolRun firstRun = first.get();
@@ -951,6 +987,8 @@ TEST(PageReplacement, TwoRunsOnAPageWrittenInPlaceLeaveOneWholePage) {
         const ToolRun secondRun = second.get();
         EXPECT_EQ(firstRun.status, 0);
         EXPECT_EQ(secondRun.status, 0);
+        EXPECT_EQ(firstRun.err, "");
+        EXPECT_EQ(secondRun.err, kWaitingForPage);
         // One whole page under both names: the second's, which finished
         // last.
         EXPECT_TRUE(ReadWhole(page) == alone["second"]);
@@ -1003,6 +1041,65 @@ TEST(PageReplacement, LocksOfOtherProgramsHoldNothingUp) {
         EXPECT_EQ(result.status, 0);
         EXPECT_EQ(result.out, "a.html [1]\n");
         EXPECT_EQ(ReadWhole(dir.path() / "b.html"), OneQuestionPage("New"));
+    }
+}
+
+TEST(PageReplacement, AWaitForAnotherRunEndsWhenALeaseBreakWould) {
+    // Anybody who may write a page can take the byte that runs lock while
+    // they copy into it (here the test, with a few lines of F_OFD_SETLK). A
+    // run waits for it no longer than the system lets a lease holder keep a
+    // file, says which page it waits for once it has waited a second, and
+    // then gives that page up, leaves it as it was and goes on with the
+    // other pages.
+    if (!IsRoot()) GTEST_SKIP() << "needs root to set fs.lease-break-time";
+    KernelSettings settings;
+    if (!settings.Set("fs/lease-break-time", 3)) GTEST_SKIP() << "the system does not take fs.lease-break-time";
+    const std::string waiting = "Waiting for a.html: another program is writing it.\n";
+    struct Case {
+        const char* what;
+        bool givenUp;  // once the run has said that it waits
+        int status;
+        std::string out, err;
+        std::string page;  // under both of its names
+    };
+    const std::vector<Case> cases = {
+        {"the byte held throughout", false, 1, "a.html \nb.html [1]\n",
+         waiting + "Output File Error: another program has held a.html for 3 seconds; it was not written.\n",
+         kOlderPage},
+        {"the byte given up meanwhile", true, 0, "a.html [1]\nb.html [1]\n", waiting, OneQuestionPage("From a")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScratchDir dir, logs;
+        WriteFile(dir.path() / "a.xml", OneQuestionList("From a"));
+        WriteFile(dir.path() / "b.xml", OneQuestionList("From b"));
+        WriteFile(dir.path() / "a.html", kOlderPage);
+        fs::create_hard_link(dir.path() / "a.html", dir.path() / "a2.html");
+        const int holder = open((dir.path() / "a.html").c_str(), O_RDWR | O_CLOEXEC);
+        struct flock runsByte {};
+        runsByte.l_type = F_WRLCK;
+        runsByte.l_whence = SEEK_SET;
+        runsByte.l_start = std::numeric_limits<off_t>::max() - 1;
+        runsByte.l_len = 1;
+        ASSERT_EQ(fcntl(holder, F_OFD_SETLK, &runsByte), 0) << strerror(errno);
+        RunSetup setup;
+        setup.errorFile = logs.path() / "errors";
+        std::future<ToolRun> run =
+            InBackground([&dir, &setup] { return RunToolWith(dir.path(), {"-q", "-i", "*.xml"}, setup); });
+        if (c.givenUp) {
+            EXPECT_TRUE(Eventually([&] { return Holds(*setup.errorFile, waiting) || Ended(run); }));
+            EXPECT_FALSE(Ended(run));
+        } else {
+            EXPECT_TRUE(Eventually([&run] { return Ended(run); }));
+        }
+        close(holder);
+        const ToolRun result = run.get();
+        EXPECT_EQ(result.status, c.status);
+        EXPECT_EQ(result.out, c.out);
+        EXPECT_EQ(result.err, c.err);
+        EXPECT_EQ(ReadWhole(dir.path() / "a.html"), c.page);
+        EXPECT_EQ(ReadWhole(dir.path() / "a2.html"), c.page);
+        EXPECT_EQ(ReadWhole(dir.path() / "b.html"), OneQuestionPage("From b"));
     }
 }
 

@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstddef>
 #include <cstdlib>
 #include <fstream>
@@ -118,8 +119,11 @@ bool BecomeUser(const User& user) {
 ToolRun RunTool(const fs::path& dir, const std::vector<std::string>& args) { return RunToolWith(dir, args, RunSetup()); }
 
 ToolRun RunToolWith(const fs::path& dir, const std::vector<std::string>& args, const RunSetup& setup) {
-    const fs::path outFile = dir.parent_path() / (dir.filename().string() + ".stdout");
-    const fs::path errFile = dir.parent_path() / (dir.filename().string() + ".stderr");
+    // Files of this run's own: runs in one folder may overlap.
+    static std::atomic<unsigned> runs{0};
+    const std::string prefix = dir.filename().string() + "." + std::to_string(++runs);
+    const fs::path outFile = dir.parent_path() / (prefix + ".stdout");
+    const fs::path errFile = setup.errorFile ? *setup.errorFile : dir.parent_path() / (prefix + ".stderr");
     std::vector<std::string> argStore;
     argStore.push_back(setup.user ? ToolForEveryUser() : std::string(QX_TOOL_PATH));
     argStore.insert(argStore.end(), args.begin(), args.end());
@@ -173,7 +177,7 @@ ToolRun RunToolWith(const fs::path& dir, const std::vector<std::string>& args, c
     run.err = ReadWhole(errFile);
     std::error_code ignored;
     fs::remove(outFile, ignored);
-    fs::remove(errFile, ignored);
+    if (!setup.errorFile) fs::remove(errFile, ignored);
     return run;
 }
 

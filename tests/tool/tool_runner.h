@@ -64,6 +64,9 @@ struct RunSetup {
     // not know the newer calls: openat2 and statx fail, so the program
     // cannot ask what they tell.
     bool oldKernel = false;
+    // Standard error goes to this file, which the caller may read while the
+    // program runs, rather than to one of the runner's own.
+    std::optional<std::filesystem::path> errorFile;
 };
 ToolRun RunToolWith(const std::filesystem::path& dir, const std::vector<std::string>& args, const RunSetup& setup);
 
