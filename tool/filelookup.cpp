@@ -16,6 +16,8 @@
 #include <string_view>
 #include <thread>
 
+#include "signalguard.h"
+
 namespace filelookup {
 namespace {
 
@@ -39,7 +41,8 @@ bool MountOf(int fd, int& mount) {
 // `name` leads to: opens it for writing without O_NONBLOCK, which the kernel
 // queues behind the lease's break, through a descriptor of the file, so
 // that a named pipe that takes the name meanwhile cannot hold the program
-// up; where /proc is missing, through the name. The descriptor, or -1.
+// up. The descriptor, or -1 where the name leads to no regular file or
+// /proc is missing.
 int WaitForLease(const std::string& name) {
     bool throughProc;
     const int path = OpenResolved(name, O_PATH, 0, throughProc);
@@ -49,10 +52,45 @@ int WaitForLease(const std::string& name) {
     if (::fstat(path, &info) == 0 && S_ISREG(info.st_mode)) {
         const std::string self = "/proc/self/fd/" + std::to_string(path);
         waited = ::open(self.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
-        if (waited < 0 && errno == ENOENT) waited = OpenResolved(name, O_WRONLY | O_CREAT | O_NOCTTY, 0, throughProc);
     }
     ::close(path);
     return waited;
+}
+
+// Whether the file of status `info` looks as a file that OpenForWriting
+// makes: a regular file of the caller's own, empty, with one name and no
+// permission bits.
+bool MadeByOpen(const struct stat& info) {
+    return S_ISREG(info.st_mode) && (info.st_mode & 07777) == 0 && info.st_uid == ::geteuid() && info.st_size == 0 &&
+           info.st_nlink == 1;
+}
+
+// One creating open of OpenForWriting. Signals wait from the open until a
+// file that it made is removed again; the open does not block, so they wait
+// no longer than that. True when `page` holds the file, or the page was
+// removed meanwhile.
+bool OpenCreating(const std::string& name, const struct stat& looked, OpenedPage& page) {
+    // O_CREAT without O_EXCL or O_TRUNC: an existing file stays as it is.
+    constexpr int kFlags = O_WRONLY | O_CREAT | O_NOCTTY | O_NONBLOCK;
+    signalguard::Hold hold;
+    page.fd = OpenResolved(name, kFlags, 0, page.throughProc);
+    if (page.fd < 0) return false;
+    if (!Describe(page.fd, "", AT_EMPTY_PATH, page.status)) {
+        const int error = errno;
+        ::close(page.fd);
+        page.fd = -1;
+        errno = error;
+        return false;
+    }
+    // (Device and inode cannot tell a made file: the removed file's inode
+    // number goes to the next file made.)
+    if (MadeByOpen(page.status.info) && !MadeByOpen(looked)) {
+        RemoveMade(page.fd, name);
+        ::close(page.fd);
+        page.fd = -1;
+        page.removedMeanwhile = true;
+    }
+    return true;
 }
 
 }  // namespace
@@ -180,26 +218,29 @@ bool HolderWait::PastASecond() {
     return true;
 }
 
-int OpenForWriting(const std::string& name, bool& throughProc) {
-    // O_CREAT without O_EXCL or O_TRUNC: an existing file stays as it is.
-    const int flags = O_WRONLY | O_CREAT | O_NOCTTY | O_NONBLOCK;
-    int fd = OpenResolved(name, flags, 0, throughProc);
-    if (fd >= 0 || errno != EWOULDBLOCK) return fd;
+OpenedPage OpenForWriting(const std::string& name, const struct stat& looked) {
+    OpenedPage page;
+    if (OpenCreating(name, looked, page) || errno != EWOULDBLOCK) return page;
     // A lease, whose holder has now been told to give it up. Once that is
     // waited out, the name is opened as before, in case it has led
     // elsewhere meanwhile; the file stays open for writing until then, so
-    // that no new lease can be taken on it.
+    // that no new lease can be taken on it. Without /proc, the tries alone
+    // wait.
+    HolderWait wait;
     const int waited = WaitForLease(name);
-    fd = OpenResolved(name, flags, 0, throughProc);
+    while (!OpenCreating(name, looked, page) && errno == EWOULDBLOCK && wait.Pause()) {
+    }
     const int error = errno;
     if (waited >= 0) ::close(waited);
     errno = error;
-    return fd;
+    return page;
 }
 
-bool MadeByOpen(const struct stat& info) {
-    return S_ISREG(info.st_mode) && (info.st_mode & 07777) == 0 && info.st_uid == ::geteuid() && info.st_size == 0 &&
-           info.st_nlink == 1;
+void RemoveMade(int fd, const std::string& name) {
+    struct stat info;
+    std::string path = name;
+    if (::fstat(fd, &info) == 0 && (NamesFile(name, info) || PathBehindLink(name, fd, info, path)))
+        ::unlink(path.c_str());
 }
 
 bool PathOfOpenFile(int fd, const struct stat& info, std::string& path) {

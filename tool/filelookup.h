@@ -13,8 +13,7 @@
 //   filelookup::Status page;
 //   if (!filelookup::Describe(AT_FDCWD, "a.html", AT_SYMLINK_NOFOLLOW, page)) ...
 //   if (filelookup::HeldDescriptor(page.info) == 1) ... write through stdout
-//   bool throughProc;
-//   int fd = filelookup::OpenForWriting("a.html", throughProc);
+//   filelookup::OpenedPage opened = filelookup::OpenForWriting("a.html", page.info);
 #pragma once
 
 #include <sys/stat.h>
@@ -84,25 +83,38 @@ private:
     bool pastASecond_ = false;
 };
 
+// An existing page opened for writing, or why not.
+struct OpenedPage {
+    int fd = -1;               // or -1, with errno set, unless removedMeanwhile
+    Status status;             // of the file that was opened
+    bool throughProc = false;  // as OpenResolved tells it
+    // The name led to nothing any more: the page was removed since it was
+    // looked at, and the file the open made in its place is gone again.
+    bool removedMeanwhile = false;
+};
+
 // Opens an existing page for writing as the shell's ">" opens it, but
 // without truncating it: a creating open, so that the kernel refuses a file
 // that another user planted in a sticky folder (fs.protected_regular) as it
 // refuses it to the shell. The open does not block, so that a named pipe
 // that has taken the page's place cannot hold the program up. A lease on
 // the file (a file server's delegation) is waited for as the shell waits
-// for it: by a blocking open of the regular file that the name leads to
-// (where /proc is missing, of the name), which the kernel queues behind the
-// lease's break and fs.lease-break-time bounds; then the name is opened
-// again as before.
-// Where the page was removed since it was looked at, the open makes a new
-// file, with no permission bits at all, so that MadeByOpen tells it apart.
-int OpenForWriting(const std::string& name, bool& throughProc);
+// for it: by a blocking open of the regular file that the name leads to,
+// through /proc, which the kernel queues behind the lease's break and
+// fs.lease-break-time bounds; then the name is opened again as before.
+// Where /proc is missing, no name is opened that could block: the open is
+// tried again in the pauses of a HolderWait, and when that ends the page
+// fails with the system's reason.
+// Where the page was removed since it was looked at (`looked`: the status
+// of the file the name led to then), the open makes a file, with no
+// permission bits at all. A file that looks so (the caller's own, empty,
+// with one name), where the look did not, is taken for it and removed again
+// before a signal can end the program.
+OpenedPage OpenForWriting(const std::string& name, const struct stat& looked);
 
-// Whether the file of status `info` looks as a file that OpenForWriting
-// makes: a regular file of the caller's own, empty, with one name and no
-// permission bits. A file that OpenForWriting opened and that looks so,
-// where the look at its name before did not, was made by that open.
-bool MadeByOpen(const struct stat& info);
+// Removes the file open as `fd` that the program's own open made at `name`
+// or through it (a link), when its page is not written there after all.
+void RemoveMade(int fd, const std::string& name);
 
 // Whether two statuses are of one file: its device and inode number. (A
 // file removed meanwhile may have left its inode number to a new one.)

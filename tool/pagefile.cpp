@@ -72,17 +72,6 @@ bool WriteAll(int fd, const char* data, std::size_t size) {
     return true;
 }
 
-// Removes the file open as `fd` that this program's own open made at
-// `name` or through it (a link), when its page is not written there after
-// all.
-void RemoveMade(int fd, const std::string& name) {
-    struct stat info;
-    std::string path = name;
-    if (::fstat(fd, &info) == 0 &&
-        (filelookup::NamesFile(name, info) || filelookup::PathOfOpenFile(fd, info, path)))
-        ::unlink(path.c_str());
-}
-
 }  // namespace
 
 std::string PageFile::TemporaryFolder() {
@@ -138,12 +127,12 @@ bool PageFile::OpenNew() {
 bool PageFile::OpenExisting(const filelookup::Status& link) {
     const bool isLink = S_ISLNK(link.info.st_mode);
     filelookup::Status looked = link;
-    bool throughProc = false;
     if (isLink) {
         // What the link leads to, opened without opening a device or a pipe
         // for I/O. Only a target that does not exist makes a dangling link;
         // a loop, a link the system refuses to follow, a path that is no
         // folder fail as they fail for the shell.
+        bool throughProc;
         const int path = filelookup::OpenResolved(name_, O_PATH, 0, throughProc);
         if (path < 0) {
             if (errno != ENOENT) {
@@ -170,21 +159,16 @@ bool PageFile::OpenExisting(const filelookup::Status& link) {
     // A regular page is replaced only by one who may write it, as the shell
     // may. From here on the file that was opened decides, not the look at
     // the name: another user may have swapped or removed the file meanwhile.
-    filelookup::Status earlier;
-    earlier_ = filelookup::OpenForWriting(name_, throughProc);
-    if (earlier_ < 0 || !filelookup::Describe(earlier_, "", AT_EMPTY_PATH, earlier)) {
+    // Where the page was removed meanwhile, the file the open made is gone
+    // again, and the page is a new one.
+    filelookup::OpenedPage opened = filelookup::OpenForWriting(name_, looked.info);
+    if (opened.removedMeanwhile) return isLink ? OpenDanglingLink() : OpenNew();
+    if (opened.fd < 0) {
         Fail(Step::Open, errno);
         return false;
     }
-    // Where the page was removed meanwhile, the open made a file of the
-    // program's own: that is removed again, and the page is a new one. (Its
-    // device and inode cannot tell it: the removed file's inode number goes
-    // to the next file made.)
-    if (filelookup::MadeByOpen(earlier.info) && !filelookup::MadeByOpen(looked.info)) {
-        RemoveMade(earlier_, name_);
-        CloseEarlier();
-        return isLink ? OpenDanglingLink() : OpenNew();
-    }
+    earlier_ = opened.fd;
+    const filelookup::Status& earlier = opened.status;
     const int heldNow = filelookup::HeldDescriptor(earlier.info);
     if (heldNow >= 0) {
         CloseEarlier();
@@ -205,7 +189,7 @@ bool PageFile::OpenExisting(const filelookup::Status& link) {
     const bool named = isLink ? filelookup::PathBehindLink(name_, earlier_, earlier.info, path)
                               : filelookup::SameFile(earlier.info, looked.info) ||
                                     filelookup::NamesFile(name_, earlier.info);
-    const bool renamable = !throughProc && earlier.info.st_nlink == 1 &&
+    const bool renamable = !opened.throughProc && earlier.info.st_nlink == 1 &&
                            earlier.mountRoot != filelookup::Status::Mount::Yes && named;
     if (renamable && PrepareRename(earlier, path)) {
         route_ = Route::Rename;
@@ -467,7 +451,7 @@ bool PageFile::Commit() {
                 Fail(Step::Open, errno);
                 break;
             }
-            if (!CopyTo(out) && created_) RemoveMade(out, name_);
+            if (!CopyTo(out) && created_) filelookup::RemoveMade(out, name_);
             if (::close(out) != 0) Fail(Step::Write, errno);
             break;
         }

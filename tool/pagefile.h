@@ -42,7 +42,9 @@
 // protected_symlinks) is refused here too. Until it is committed, a
 // temporary file beside the page is removed when the object is destroyed,
 // when the page is discarded, and when a signal ends the program
-// (signalguard.h); one in $TMPDIR has no name at all.
+// (signalguard.h); one in $TMPDIR has no name at all. A file that the open
+// made because the page was removed meanwhile is gone again before a
+// signal can end the program.
 //
 //   PageFile page("quiz.html");
 //   if (!page.Open()) report(page.error());

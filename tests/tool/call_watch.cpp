@@ -38,10 +38,17 @@ constexpr uint32_t kNativeArch = AUDIT_ARCH_RISCV64;
 #define QX_CALL_WATCH_ANY_ARCH
 #endif
 
+// Kernels before 5.19 do not know it.
+#ifndef SECCOMP_FILTER_FLAG_WAIT_KILLABLE_RECV
+#define SECCOMP_FILTER_FLAG_WAIT_KILLABLE_RECV (1UL << 5)
+#endif
+
 // Installs a filter that hands `calls` to a listener and allows everything
-// else, and returns the listener, or -1. Runs in forked children of a
-// process with threads, so it takes no memory from the heap.
-int InstallFilter(const long* calls, unsigned count) {
+// else, and returns the listener, or -1. Once the watch has received a call,
+// a signal that does not kill waits until the call was carried out, where
+// the kernel can; `signalsWait` says whether it can. Runs in forked children
+// of a process with threads, so it takes no memory from the heap.
+int InstallFilter(const long* calls, unsigned count, bool& signalsWait) {
     struct sock_filter filter[16];
     unsigned n = 0;
 #ifndef QX_CALL_WATCH_ANY_ARCH
@@ -58,39 +65,55 @@ int InstallFilter(const long* calls, unsigned count) {
     filter[n++] = BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW);
     filter[n++] = BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_USER_NOTIF);
     const struct sock_fprog program = {static_cast<unsigned short>(n), filter};
-    long listener = syscall(SYS_seccomp, SECCOMP_SET_MODE_FILTER, SECCOMP_FILTER_FLAG_NEW_LISTENER, &program);
-    // Root may install filters as it is; anyone else must give up gaining
-    // rights through exec first.
-    if (listener < 0 && errno == EACCES && prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0) {
-        listener = syscall(SYS_seccomp, SECCOMP_SET_MODE_FILTER, SECCOMP_FILTER_FLAG_NEW_LISTENER, &program);
-    }
-    return static_cast<int>(listener);
+    auto install = [&program](unsigned long flags) {
+        long listener = syscall(SYS_seccomp, SECCOMP_SET_MODE_FILTER, flags, &program);
+        // Root may install filters as it is; anyone else must give up
+        // gaining rights through exec first.
+        if (listener < 0 && errno == EACCES && prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0)
+            listener = syscall(SYS_seccomp, SECCOMP_SET_MODE_FILTER, flags, &program);
+        return static_cast<int>(listener);
+    };
+    int listener = install(SECCOMP_FILTER_FLAG_NEW_LISTENER | SECCOMP_FILTER_FLAG_WAIT_KILLABLE_RECV);
+    signalsWait = listener >= 0;
+    if (listener < 0 && errno == EINVAL) listener = install(SECCOMP_FILTER_FLAG_NEW_LISTENER);
+    return listener;
 }
 
 // Whether a child of this process can install the filter and have the
-// calls it holds go on: an answer that lets a call go on for a call that is
-// not there fails with ENOENT where the kernel knows such answers (5.5 and
-// later) and with EINVAL where it does not.
-bool SystemAllowsWatch() {
-    if (geteuid() != 0) return false;
+// calls it holds go on, and whether signals wait for them: an answer that
+// lets a call go on for a call that is not there fails with ENOENT where
+// the kernel knows such answers (5.5 and later) and with EINVAL where it
+// does not.
+enum class Support { None, Watch, WatchWithSignalsWaiting };
+Support SystemSupport() {
+    if (geteuid() != 0) return Support::None;
     const pid_t pid = fork();
     if (pid == 0) {
         const long calls[] = {SYS_getppid};
-        const int listener = InstallFilter(calls, 1);
+        bool signalsWait = false;
+        const int listener = InstallFilter(calls, 1, signalsWait);
         if (listener < 0) _exit(1);
         struct seccomp_notif_resp answer;
         std::memset(&answer, 0, sizeof answer);
         answer.id = ~uint64_t{0};
         answer.flags = SECCOMP_USER_NOTIF_FLAG_CONTINUE;
         const bool knowsContinue = ioctl(listener, SECCOMP_IOCTL_NOTIF_SEND, &answer) != 0 && errno == ENOENT;
-        _exit(knowsContinue ? 0 : 1);
+        _exit(!knowsContinue ? 1 : signalsWait ? 2 : 0);
     }
-    if (pid < 0) return false;
+    if (pid < 0) return Support::None;
     int status = 0;
     while (waitpid(pid, &status, 0) < 0) {
-        if (errno != EINTR) return false;
+        if (errno != EINTR) return Support::None;
     }
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    if (!WIFEXITED(status)) return Support::None;
+    return WEXITSTATUS(status) == 2   ? Support::WatchWithSignalsWaiting
+           : WEXITSTATUS(status) == 0 ? Support::Watch
+                                      : Support::None;
+}
+
+const Support& SystemSupportOnce() {
+    static const Support support = SystemSupport();
+    return support;
 }
 
 // A message of one byte that carries one descriptor (SCM_RIGHTS), on the
@@ -153,8 +176,7 @@ std::string ReadString(int mem, uint64_t address) {
 
 CallWatch::CallWatch(std::string name, std::function<void(const HeldOpen&)> onOpen)
     : name_(std::move(name)), onOpen_(std::move(onOpen)) {
-    static const bool allowed = SystemAllowsWatch();
-    if (!allowed) return;
+    if (SystemSupportOnce() == Support::None) return;
     // The kernel may know longer records than these headers; the buffers
     // take the longer of the two.
     struct seccomp_notif_sizes sizes = {};
@@ -176,6 +198,10 @@ CallWatch::~CallWatch() {
     if (childEnd_ >= 0) close(childEnd_);
 }
 
+bool CallWatch::signalsWait() const {
+    return available() && SystemSupportOnce() == Support::WatchWithSignalsWaiting;
+}
+
 std::vector<HeldOpen> CallWatch::held() const {
     std::lock_guard<std::mutex> lock(mutex_);
     return held_;
@@ -191,7 +217,8 @@ std::function<void()> CallWatch::InChild() const {
 #ifdef SYS_open
         calls[count++] = SYS_open;
 #endif
-        const int listener = InstallFilter(calls, count);
+        bool signalsWait;
+        const int listener = InstallFilter(calls, count, signalsWait);
         if (listener < 0 || !SendDescriptor(socket, listener)) _exit(123);
         close(listener);
         close(socket);

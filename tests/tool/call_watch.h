@@ -6,7 +6,9 @@
 // program's look at a name and its open of that name is played out the same
 // way on every run, with no sleeps. The watch must outlive the runs under
 // it: once it is gone, their opens fail with ENOSYS. Needs root; available()
-// says whether the system allowed the watch.
+// says whether the system allowed the watch. A signal sent to a run that the
+// watch holds (one that the run handles, not SIGKILL) waits until the open
+// was carried out, where the kernel can: signalsWait().
 //
 //     CallWatch watch("a.html", [&](const HeldOpen& open) {
 //         fs::remove(dir.path() / "a.html");  // gone between look and open
@@ -46,6 +48,7 @@ public:
     CallWatch& operator=(const CallWatch&) = delete;
 
     bool available() const { return thread_.joinable(); }
+    bool signalsWait() const;
     // What RunSetup::inChild needs to put the run under the watch: installs
     // the filter in the child and hands it to the watch. A child that cannot
     // ends with status 123. Each run gets a filter of its own, so one watch

@@ -318,6 +318,7 @@ TEST(PageReplacement, ThePageFollowsFromTheFileThatWasOpened) {
         uid_t owner;                               // the page's, where there is one
         gid_t group;
         mode_t mode;
+        int signal = 0;  // sent to the run at the open, taken once the open was carried out
     };
     const std::string page = OneQuestionPage("New");
     auto planted = [](const fs::path& f) {
@@ -331,6 +332,10 @@ TEST(PageReplacement, ThePageFollowsFromTheFileThatWasOpened) {
          S_IFREG | 0644},
         {"the same, and the page then cannot be written: no file is left", planted, removed, std::nullopt, true, 100,
          1, "Output File Error: writing a.html failed: File too large.\n", {{"a.xml", ""}}, 0, 0, 0},
+        {"the owner's page removed, and a signal that comes with the open ends the run: the file the open made "
+         "goes too",
+         [](const fs::path&) {}, removed, kOwnerAlone, false, RLIM_INFINITY, -1, "", {{"a.xml", ""}}, 0, 0, 0,
+         SIGTERM},
         {"a file with a second name swapped in: written in place, under both names",
          [](const fs::path& f) {
              WriteFile(f / "swapped.html", kOlderPage);
@@ -368,10 +373,13 @@ TEST(PageReplacement, ThePageFollowsFromTheFileThatWasOpened) {
             settings.Restore();
             if (c.protectedRegular && !settings.Set("fs/protected_regular", 1)) continue;
             std::atomic<int> opens{0};
-            CallWatch watch("a.html", [&](const HeldOpen&) {
-                if (++opens == 1) c.between(folder);
+            CallWatch watch("a.html", [&](const HeldOpen& open) {
+                if (++opens != 1) return;
+                c.between(folder);
+                if (c.signal) kill(open.pid, c.signal);
             });
             if (!watch.available()) GTEST_SKIP() << "the system cannot hold a program at its system calls";
+            if (c.signal && !watch.signalsWait()) continue;
             RunSetup setup;
             const std::function<void()> underWatch = watch.InChild();
             const rlim_t limit = c.fileSizeLimit;
@@ -386,7 +394,8 @@ TEST(PageReplacement, ThePageFollowsFromTheFileThatWasOpened) {
             const ToolRun run = RunToolWith(folder, {"-q", "-i", "a.xml"}, setup);
             EXPECT_EQ(opens, 1);
             EXPECT_EQ(run.status, c.status);
-            EXPECT_EQ(run.out, "a.html [1]\n");
+            EXPECT_EQ(run.signal, c.signal);
+            EXPECT_EQ(run.out, c.signal ? "" : "a.html [1]\n");
             EXPECT_EQ(run.err, c.err);
             std::map<std::string, std::string> after = Snapshot(folder);
             after["a.xml"] = "";  // the list, as it was
@@ -752,30 +761,37 @@ std::future<ToolRun> InBackground(std::function<ToolRun()> run) {
 
 bool Ended(std::future<ToolRun>& run) { return run.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }
 
+// A read lease on `page`, as a file server holds one for a client that has
+// the page open, or -1 where the system gives none (fs.leases-enable).
+int TakeLease(const fs::path& page) {
+    const int held = open(page.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fcntl(held, F_SETLEASE, F_RDLCK) == 0) return held;
+    close(held);
+    return -1;
+}
+
+// The test learns that a lease is to be given up by asking, not from the
+// signal, which it ignores meanwhile.
+struct IgnoreSigio {
+    sighandler_t previous = signal(SIGIO, SIG_IGN);
+    ~IgnoreSigio() { signal(SIGIO, previous); }
+};
+
 TEST(PageReplacement, ALeaseIsWaitedOutAsTheShellWaitsForIt) {
     // The wait ends by fs.lease-break-time, which other tests change.
     KernelSettings settings;
     ScratchDir dir;
     WriteFile(dir.path() / "a.xml", OneQuestionList("New"));
     const fs::path page = dir.path() / "a.html";
-    // The test holds a read lease on the page, as a file server does for a
-    // client that has the page open. It learns that the lease is to be given
-    // up by asking, not from the signal, which it ignores meanwhile.
-    struct IgnoreSigio {
-        sighandler_t previous = signal(SIGIO, SIG_IGN);
-        ~IgnoreSigio() { signal(SIGIO, previous); }
-    } ignoreSigio;
+    IgnoreSigio ignoreSigio;
     enum Holder { GivesItUp, LosesTheNameToAPipe, TakesItBackAtOnce };
     for (const Holder holder : {GivesItUp, LosesTheNameToAPipe, TakesItBackAtOnce}) {
         SCOPED_TRACE(holder == GivesItUp             ? "the holder gives the lease up"
                      : holder == LosesTheNameToAPipe ? "a named pipe takes the page's place meanwhile"
                                                      : "the holder takes the lease back at once, every time");
         WriteFile(page, kOlderPage);
-        const int held = open(page.c_str(), O_RDONLY | O_CLOEXEC);
-        if (fcntl(held, F_SETLEASE, F_RDLCK) != 0) {
-            close(held);
-            GTEST_SKIP() << "the system gives no leases (fs.leases-enable): " << strerror(errno);
-        }
+        const int held = TakeLease(page);
+        if (held < 0) GTEST_SKIP() << "the system gives no leases (fs.leases-enable): " << strerror(errno);
         std::future<ToolRun> run = InBackground([&dir] { return RunTool(dir.path(), {"-q", "-i", "a.xml"}); });
         // Once the run has asked for the lease, it waits for it, with the
         // earlier page as it was.
@@ -822,6 +838,65 @@ TEST(PageReplacement, ALeaseIsWaitedOutAsTheShellWaitsForIt) {
     }
     // Nothing left beside the page.
     EXPECT_EQ(ListFiles(dir.path()), (std::vector<std::string>{"a.html", "a.xml"}));
+}
+
+TEST(PageReplacement, WithoutProcALeaseWaitNeverBlocksOnAName) {
+    // Where /proc is missing, the run cannot wait for the leased file itself:
+    // it tries the name again, without blocking, until the holder gives the
+    // lease up; a named pipe that the holder renames over the page when the
+    // run opens the name again is refused at once, as it is with /proc.
+#ifdef QX_SANITIZED
+    GTEST_SKIP() << "the sanitizers' runtime needs /proc";
+#endif
+    if (!SystemRunsWithoutProc()) GTEST_SKIP() << "needs root and a system that lets /proc be unmounted";
+    KernelSettings settings;
+    ScratchDir dir;
+    WriteFile(dir.path() / "a.xml", OneQuestionList("New"));
+    const fs::path page = dir.path() / "a.html";
+    IgnoreSigio ignoreSigio;
+    for (const bool pipe : {false, true}) {
+        SCOPED_TRACE(pipe ? "a named pipe takes the page's place when the run opens it again"
+                          : "the holder gives the lease up");
+        WriteFile(page, kOlderPage);
+        const int held = TakeLease(page);
+        if (held < 0) GTEST_SKIP() << "the system gives no leases (fs.leases-enable): " << strerror(errno);
+        int opens = 0;  // of the page's name, to write it
+        CallWatch watch("a.html", [&](const HeldOpen& open) {
+            if ((open.flags & O_PATH) || ++opens != 2 || !pipe) return;
+            EXPECT_EQ(mkfifo((dir.path() / "pipe").c_str(), 0600), 0);
+            fs::rename(dir.path() / "pipe", page);
+        });
+        if (!watch.available()) GTEST_SKIP() << "the system cannot hold a program at its system calls";
+        RunSetup setup;
+        setup.withoutProc = true;
+        setup.inChild = watch.InChild();
+        std::future<ToolRun> run =
+            InBackground([&dir, &setup] { return RunToolWith(dir.path(), {"-q", "-i", "a.xml"}, setup); });
+        if (pipe) {
+            const bool ended = Eventually([&run] { return Ended(run); });
+            EXPECT_TRUE(ended);
+            // A run that waits on the pipe is let go, so that the test ends.
+            if (!ended) close(open(page.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+        } else {
+            EXPECT_TRUE(Eventually([held] { return fcntl(held, F_GETLEASE) == F_UNLCK; }));
+            EXPECT_FALSE(Ended(run));
+            EXPECT_EQ(ReadWhole(page), kOlderPage);
+        }
+        fcntl(held, F_SETLEASE, F_UNLCK);
+        close(held);
+        const ToolRun result = run.get();
+        if (pipe) {
+            EXPECT_EQ(result.status, 1);
+            EXPECT_EQ(result.err, "Output File Error: cannot open a.html for writing: No such device or address.\n");
+            EXPECT_EQ(fs::status(page).type(), fs::file_type::fifo);
+            fs::remove(page);
+        } else {
+            EXPECT_EQ(result.status, 0);
+            EXPECT_EQ(result.err, "");
+            EXPECT_EQ(ReadWhole(page), OneQuestionPage("New"));
+        }
+    }
+    EXPECT_EQ(ListFiles(dir.path()), (std::vector<std::string>{"a.xml"}));
 }
 
 // Opened once, by any thread; until then Wait() waits.

@@ -109,6 +109,13 @@ bool WithoutNewSystemCalls() {
     return prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 && prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
 }
 
+// Takes /proc away from this process and what it runs: mounts of its own,
+// in which /proc is unmounted with everything beneath it.
+bool WithoutProc() {
+    return unshare(CLONE_NEWNS) == 0 && mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+           umount2("/proc", MNT_DETACH) == 0 && access("/proc/self", F_OK) != 0;
+}
+
 bool BecomeUser(const User& user) {
     return setgroups(user.groups.size(), user.groups.data()) == 0 && setresgid(user.gid, user.gid, user.gid) == 0 &&
            setresuid(user.uid, user.uid, user.uid) == 0;
@@ -149,6 +156,7 @@ ToolRun RunToolWith(const fs::path& dir, const std::vector<std::string>& args, c
         if (pipeFds[0] >= 0) close(pipeFds[0]);
         dup2(out, 1);
         dup2(err, 2);
+        if (setup.withoutProc && !WithoutProc()) _exit(122);
         if (setup.inChild) setup.inChild();
         close_range(3, ~0U, 0);
         // A run that hangs (a fault that makes it wait for ever) ends by
@@ -179,6 +187,17 @@ ToolRun RunToolWith(const fs::path& dir, const std::vector<std::string>& args, c
     fs::remove(outFile, ignored);
     if (!setup.errorFile) fs::remove(errFile, ignored);
     return run;
+}
+
+bool SystemRunsWithoutProc() {
+    static const bool allowed = [] {
+        if (geteuid() != 0) return false;
+        const pid_t pid = fork();
+        if (pid == 0) _exit(WithoutProc() ? 0 : 1);
+        int status = 0;
+        return pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    }();
+    return allowed;
 }
 
 bool PrivateMounts() {

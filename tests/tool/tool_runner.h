@@ -67,8 +67,16 @@ struct RunSetup {
     // Standard error goes to this file, which the caller may read while the
     // program runs, rather than to one of the runner's own.
     std::optional<std::filesystem::path> errorFile;
+    // Runs it in mounts of its own without /proc, as in a container or a
+    // chroot that has none (SystemRunsWithoutProc says whether the system
+    // allows it).
+    bool withoutProc = false;
 };
 ToolRun RunToolWith(const std::filesystem::path& dir, const std::vector<std::string>& args, const RunSetup& setup);
+
+// Whether RunSetup::withoutProc can take /proc away (root, and a system that
+// lets it unmount /proc in mounts of its own).
+bool SystemRunsWithoutProc();
 
 // Gives the test process (and the programs it runs) mounts of its own, so
 // that what a test mounts is gone with the process whatever happens. False
