@@ -777,6 +777,24 @@ struct IgnoreSigio {
     ~IgnoreSigio() { signal(SIGIO, previous); }
 };
 
+// What a run that waited for a lease on `page` left: where a named pipe took
+// the page's place, a refusal as for a pipe that stands there from the start
+// (a pipe that nobody reads holds nothing up), and the pipe is removed; else
+// the new page.
+void ExpectLeaseWaitedOut(const ToolRun& result, const fs::path& page, bool pipe) {
+    if (pipe) {
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(result.err, "Output File Error: cannot open a.html for writing: No such device or address.\n");
+        EXPECT_EQ(fs::status(page).type(), fs::file_type::fifo);
+        fs::remove(page);
+    } else {
+        EXPECT_EQ(result.status, 0);
+        EXPECT_EQ(result.out, "a.html [1]\n");
+        EXPECT_EQ(result.err, "");
+        EXPECT_EQ(ReadWhole(page), OneQuestionPage("New"));
+    }
+}
+
 TEST(PageReplacement, ALeaseIsWaitedOutAsTheShellWaitsForIt) {
     // The wait ends by fs.lease-break-time, which other tests change.
     KernelSettings settings;
@@ -823,18 +841,7 @@ TEST(PageReplacement, ALeaseIsWaitedOutAsTheShellWaitsForIt) {
         close(held);
         ASSERT_TRUE(Eventually([&run] { return Ended(run); }));
         const ToolRun result = run.get();
-        if (holder == LosesTheNameToAPipe) {
-            // A pipe that nobody reads holds nothing up: it is refused as it
-            // is when it stands there from the start.
-            EXPECT_EQ(result.status, 1);
-            EXPECT_EQ(result.err, "Output File Error: cannot open a.html for writing: No such device or address.\n");
-            EXPECT_EQ(fs::status(page).type(), fs::file_type::fifo);
-            fs::remove(page);
-        } else {
-            EXPECT_EQ(result.status, 0);
-            EXPECT_EQ(result.out, "a.html [1]\n");
-            EXPECT_EQ(ReadWhole(page), OneQuestionPage("New"));
-        }
+        ExpectLeaseWaitedOut(result, page, holder == LosesTheNameToAPipe);
     }
     // Nothing left beside the page.
     EXPECT_EQ(ListFiles(dir.path()), (std::vector<std::string>{"a.html", "a.xml"}));
@@ -885,16 +892,7 @@ TEST(PageReplacement, WithoutProcALeaseWaitNeverBlocksOnAName) {
         fcntl(held, F_SETLEASE, F_UNLCK);
         close(held);
         const ToolRun result = run.get();
-        if (pipe) {
-            EXPECT_EQ(result.status, 1);
-            EXPECT_EQ(result.err, "Output File Error: cannot open a.html for writing: No such device or address.\n");
-            EXPECT_EQ(fs::status(page).type(), fs::file_type::fifo);
-            fs::remove(page);
-        } else {
-            EXPECT_EQ(result.status, 0);
-            EXPECT_EQ(result.err, "");
-            EXPECT_EQ(ReadWhole(page), OneQuestionPage("New"));
-        }
+        ExpectLeaseWaitedOut(result, page, pipe);
     }
     EXPECT_EQ(ListFiles(dir.path()), (std::vector<std::string>{"a.xml"}));
 }
