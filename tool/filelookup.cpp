@@ -201,7 +201,7 @@ int OpenResolved(const std::string& name, int flags, mode_t mode, bool& throughP
 }
 
 HolderWait::HolderWait() : start_(std::chrono::steady_clock::now()), seconds_(45) {
-    long setting = 0;
+    int setting = 0;  // as the kernel keeps it
     if (std::ifstream("/proc/sys/fs/lease-break-time") >> setting && setting > 0) seconds_ = setting;
 }
 
