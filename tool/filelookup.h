@@ -101,7 +101,9 @@ struct OpenedPage {
 // the file (a file server's delegation) is waited for as the shell waits
 // for it: by a blocking open of the regular file that the name leads to,
 // through /proc, which the kernel queues behind the lease's break and
-// fs.lease-break-time bounds; then the name is opened again as before.
+// fs.lease-break-time bounds (as it bounds the shell's: a setting of 0 or
+// less lets the holder keep the file); then the name is opened again as
+// before.
 // Where /proc is missing, no name is opened that could block: the open is
 // tried again in the pauses of a HolderWait, and when that ends the page
 // fails with the system's reason.

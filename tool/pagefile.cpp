@@ -366,9 +366,14 @@ bool PageFile::LockAgainstOtherRuns() {
     mine.l_whence = SEEK_SET;
     mine.l_start = kRunsByte;
     mine.l_len = 1;
+    auto taken = [this, &mine] {
+        return ::fcntl(earlier_, F_OFD_SETLK, &mine) == 0 || (errno != EAGAIN && errno != EACCES);
+    };
+    if (taken()) return true;
+    // Only a page that is held starts a wait (which reads the system's
+    // setting).
     filelookup::HolderWait wait;
-    for (;;) {
-        if (::fcntl(earlier_, F_OFD_SETLK, &mine) == 0 || (errno != EAGAIN && errno != EACCES)) return true;
+    do {
         struct flock holder = mine;
         if (::fcntl(earlier_, F_OFD_GETLK, &holder) != 0) return true;
         if (holder.l_type != F_UNLCK && !IsRunsLock(holder)) return true;
@@ -378,7 +383,8 @@ bool PageFile::LockAgainstOtherRuns() {
             error_.heldFor = wait.seconds();
             return false;
         }
-    }
+    } while (!taken());
+    return true;
 }
 
 bool PageFile::CopyInPlace() {
