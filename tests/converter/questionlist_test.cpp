@@ -3,36 +3,20 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <sstream>
 #include <string>
-#include <unistd.h>
 
 #include "questionlist.h"
+#include "temp_file.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
 // A question-list file with the given text, removed with the object.
-class ListFile {
-public:
-    explicit ListFile(const std::string& text) {
-        std::string pattern = (fs::temp_directory_path() / "qxlist-XXXXXX").string();
-        const int fd = mkstemp(&pattern[0]);
-        if (fd >= 0) close(fd);
-        path_ = pattern;
-        std::ofstream(path_, std::ios::binary) << text;
-    }
-    ~ListFile() { std::remove(path_.c_str()); }
-    const std::string& path() const { return path_; }
-
-private:
-    std::string path_;
-};
+using ListFile = testfiles::TempFile;
 
 QuestionList LoadText(const std::string& text, int* errorLine = nullptr) {
     ListFile file(text);

@@ -10,6 +10,7 @@
 #include "question.h"
 #include "questionlist.h"
 #include "readers.h"
+#include "temp_file.h"
 #include "xmltext.h"
 #include "xmlstream.h"
 
@@ -313,10 +314,9 @@ TEST(Manifest, SearchEndsAtTheFirstResources) {
         {"<manifest><resources><resource href=\"a\"", false, ""},
     };
     for (const auto& c : cases) {
-        const std::string path = ::testing::TempDir() + "manifest_case.xml";
-        std::ofstream(path, std::ios::binary) << c.document;
+        const testfiles::TempFile file(c.document);
         std::string href = "unchanged";
-        EXPECT_EQ(ReadManifest(path, nullptr, nullptr, nullptr, nullptr, &href), c.found) << c.document;
+        EXPECT_EQ(ReadManifest(file.path(), nullptr, nullptr, nullptr, nullptr, &href), c.found) << c.document;
         EXPECT_EQ(href, c.found ? c.href : "unchanged") << c.document;
     }
 }

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "temp_file.h"
+
 namespace {
 
 std::string N(const XmlString& s) { return XmlNarrow(s); }
@@ -767,17 +769,16 @@ TEST(XmlOutput, AttachmentNamesCountPerStream) {
 }
 
 TEST(XmlOutput, FileOutputReadsBack) {
-    const std::string path = testing::TempDir() + "xmlstream_out.xml";
+    const testfiles::TempFile file;
     XmlOutputStream out;
-    ASSERT_TRUE(XmlOpenOutputFile(out, path));
+    ASSERT_TRUE(XmlOpenOutputFile(out, file.path()));
     XmlWriteStartTag(out, u"r");
     XmlPutChar(out, u'\u00E9');
     XmlWriteEndTag(out);
     EXPECT_TRUE(XmlCloseOutput(out));
     XmlInputStream in;
-    ASSERT_TRUE(XmlOpenInputFile(in, path));
+    ASSERT_TRUE(XmlOpenInputFile(in, file.path()));
     EXPECT_EQ(Trace(in), "<r>[\xE9]</r>");
-    std::remove(path.c_str());
 
     XmlOutputStream bad;
     EXPECT_FALSE(XmlOpenOutputFile(bad, "/nonexistent/dir/x.xml"));
