@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
+#include <optional>
 #include <random>
 #include <utility>
 
@@ -424,6 +425,38 @@ bool PageFile::CopyInPlace() {
     return true;
 }
 
+bool PageFile::CopyToName() {
+    constexpr int kFlags = O_WRONLY | O_CREAT | O_TRUNC | O_NOCTTY | O_CLOEXEC;
+    // The file that the open makes behind a dangling link holds the whole
+    // page or is gone: signals wait from before that open until the page is
+    // in it, as they wait for a copy in place. The open does not block, so
+    // that they wait for the copy alone; where something that it would wait
+    // for has taken the link's target meanwhile (a named pipe, a leased
+    // file), the name is opened as one that existed, as the shell opens it.
+    std::optional<signalguard::Hold> hold;
+    int out = -1;
+    if (created_) {
+        hold.emplace();
+        out = ::open(name_.c_str(), kFlags | O_NONBLOCK, 0666);
+        struct stat info;
+        const bool made = out >= 0 && ::fstat(out, &info) == 0 && S_ISREG(info.st_mode);
+        if (!made && (out >= 0 || errno == ENXIO || errno == EWOULDBLOCK)) {
+            created_ = false;
+            hold.reset();
+        }
+        // Writes wait as the shell's do.
+        if (out >= 0) (void)::fcntl(out, F_SETFL, 0);
+    }
+    if (out < 0 && !created_) out = ::open(name_.c_str(), kFlags, 0666);
+    if (out < 0) {
+        Fail(Step::Open, errno);
+        return false;
+    }
+    if (!CopyTo(out) && created_) filelookup::RemoveMade(out, name_);
+    if (::close(out) != 0) Fail(Step::Write, errno);
+    return error_.step == Step::None;
+}
+
 bool PageFile::Commit() {
     if (fd_ < 0 || error_.step != Step::None || !Flush()) {
         Discard();
@@ -451,16 +484,9 @@ bool PageFile::Commit() {
         case Route::Descriptor:
             CopyTo(descriptor_);
             break;
-        case Route::Name: {
-            const int out = ::open(name_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOCTTY | O_CLOEXEC, 0666);
-            if (out < 0) {
-                Fail(Step::Open, errno);
-                break;
-            }
-            if (!CopyTo(out) && created_) filelookup::RemoveMade(out, name_);
-            if (::close(out) != 0) Fail(Step::Write, errno);
+        case Route::Name:
+            CopyToName();
             break;
-        }
     }
     const bool committed = error_.step == Step::None;
     Discard();

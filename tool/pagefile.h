@@ -32,7 +32,9 @@
 // - anything else that exists (a device, a named pipe, a folder) and a
 //   symbolic link whose target does not exist yet: the page waits in
 //   $TMPDIR and is written to the name when it is complete, which opens it
-//   as the shell's ">" would.
+//   as the shell's ">" would. The file that opening makes behind the link
+//   holds the whole page before a signal can end the program, as a page
+//   copied in place does.
 // An existing page is opened for writing when the page opens, the way the
 // shell's ">" opens it (filelookup.h), so the kernel refuses what it refuses
 // to the shell and a lease is waited for as the shell waits; from then on,
@@ -143,12 +145,13 @@ private:
     bool CopyTo(int out);
     bool LockAgainstOtherRuns();
     bool CopyInPlace();
+    bool CopyToName();
 
     std::string name_;
     Route route_ = Route::Rename;
     int earlier_ = -1;       // the earlier page, open for writing while it may be written in place
     int descriptor_ = -1;    // Descriptor: the descriptor, not ours to close
-    bool created_ = false;   // Name: the name was a dangling link, its target is made
+    bool created_ = false;   // Name: the name was a dangling link, the file behind it is made
     // Rename: the folder of the file that takes the page (links followed),
     // open unless it is the working folder, its path as named, the file's
     // name in it and the temporary file's.

@@ -299,10 +299,11 @@ TEST(PageReplacement, KeepsWhatTheEarlierPageHad) {
 
 TEST(PageReplacement, ThePageFollowsFromTheFileThatWasOpened) {
     // Another user changes the page's name between the program's look at it
-    // and its open of it (the run is held at that open): what the program
-    // does with the page follows from the file it opened, never from the
-    // look. The shell's ">" in that moment makes a file of its own or writes
-    // the file it finds.
+    // and its open of it (the run is held at that open, the first that may
+    // create a file): what the program does with the page follows from the
+    // file it opened, never from the look. The shell's ">" in that moment
+    // makes a file of its own or writes the file it finds. A signal at that
+    // open ends the run with the page whole or absent.
     struct Case {
         const char* what;
         // Changes the folder "pages" (OwnersPages).
@@ -319,6 +320,8 @@ TEST(PageReplacement, ThePageFollowsFromTheFileThatWasOpened) {
         gid_t group;
         mode_t mode;
         int signal = 0;  // sent to the run at the open, taken once the open was carried out
+        std::string out = "a.html [1]\n";
+        bool named = false;  // the page is named with -o
     };
     const std::string page = OneQuestionPage("New");
     auto planted = [](const fs::path& f) {
@@ -326,6 +329,12 @@ TEST(PageReplacement, ThePageFollowsFromTheFileThatWasOpened) {
         Own(f / "a.html", kOther, kOther, 0666);
     };
     auto removed = [](const fs::path& f) { fs::remove(f / "a.html"); };
+    auto danglingLink = [](const fs::path& f) {
+        fs::remove(f / "a.html");
+        fs::create_symlink("made.html", f / "a.html");
+    };
+    const std::map<std::string, std::string> madeBehindLink = {
+        {"a.html", "-> made.html"}, {"a.xml", ""}, {"made.html", page}};
     const std::vector<Case> cases = {
         {"a page planted in a shared sticky folder and removed again, root converting: a page of root's own",
          planted, removed, std::nullopt, true, RLIM_INFINITY, 0, "", {{"a.html", page}, {"a.xml", ""}}, 0, 0,
@@ -335,7 +344,15 @@ TEST(PageReplacement, ThePageFollowsFromTheFileThatWasOpened) {
         {"the owner's page removed, and a signal that comes with the open ends the run: the file the open made "
          "goes too",
          [](const fs::path&) {}, removed, kOwnerAlone, false, RLIM_INFINITY, -1, "", {{"a.xml", ""}}, 0, 0, 0,
-         SIGTERM},
+         SIGTERM, ""},
+        {"a dangling link, and a signal that comes as the file behind it is made: the run ends once the file "
+         "holds the whole page",
+         danglingLink, [](const fs::path&) {}, kOwnerAlone, false, RLIM_INFINITY, -1, "", madeBehindLink, kOwner,
+         kOwner, S_IFREG | 0644, SIGTERM, "a.html "},
+        {"the same with SIGINT", danglingLink, [](const fs::path&) {}, kOwnerAlone, false, RLIM_INFINITY, -1, "",
+         madeBehindLink, kOwner, kOwner, S_IFREG | 0644, SIGINT, "a.html "},
+        {"the same with SIGHUP, the page named with -o", danglingLink, [](const fs::path&) {}, kOwnerAlone, false,
+         RLIM_INFINITY, -1, "", madeBehindLink, kOwner, kOwner, S_IFREG | 0644, SIGHUP, "a.html ", true},
         {"a file with a second name swapped in: written in place, under both names",
          [](const fs::path& f) {
              WriteFile(f / "swapped.html", kOlderPage);
@@ -374,7 +391,7 @@ TEST(PageReplacement, ThePageFollowsFromTheFileThatWasOpened) {
             if (c.protectedRegular && !settings.Set("fs/protected_regular", 1)) continue;
             std::atomic<int> opens{0};
             CallWatch watch("a.html", [&](const HeldOpen& open) {
-                if (++opens != 1) return;
+                if (!(open.flags & O_CREAT) || ++opens != 1) return;
                 c.between(folder);
                 if (c.signal) kill(open.pid, c.signal);
             });
@@ -391,11 +408,13 @@ TEST(PageReplacement, ThePageFollowsFromTheFileThatWasOpened) {
             };
             setup.user = c.user;
             setup.oldKernel = oldKernel;
-            const ToolRun run = RunToolWith(folder, {"-q", "-i", "a.xml"}, setup);
+            std::vector<std::string> args = {"-q", "-i", "a.xml"};
+            if (c.named) args.insert(args.end(), {"-o", "a.html"});
+            const ToolRun run = RunToolWith(folder, args, setup);
             EXPECT_EQ(opens, 1);
             EXPECT_EQ(run.status, c.status);
             EXPECT_EQ(run.signal, c.signal);
-            EXPECT_EQ(run.out, c.signal ? "" : "a.html [1]\n");
+            EXPECT_EQ(run.out, c.out);
             EXPECT_EQ(run.err, c.err);
             std::map<std::string, std::string> after = Snapshot(folder);
             after["a.xml"] = "";  // the list, as it was
@@ -409,6 +428,41 @@ TEST(PageReplacement, ThePageFollowsFromTheFileThatWasOpened) {
             }
         }
     }
+}
+
+TEST(PageReplacement, APipeThatTakesTheTargetOfADanglingLinkIsWrittenAsTheShellWritesIt) {
+    // A named pipe takes the target of a dangling link between the look and
+    // the open that was to make the file: nothing of the run's own is made
+    // there, so the pipe is opened as the shell's ">" opens it, waiting for
+    // its reader, which here comes only once that second open has begun.
+    if (!IsRoot()) GTEST_SKIP() << "needs root to hold a program at its system calls";
+    ScratchDir dir;
+    WriteFile(dir.path() / "a.xml", OneQuestionList("New"));
+    fs::create_symlink("made.html", dir.path() / "a.html");
+    const fs::path pipe = dir.path() / "made.html";
+    std::future<std::string> reader;
+    int opens = 0;
+    ToolRun run;
+    {
+        CallWatch watch("a.html", [&](const HeldOpen& open) {
+            if (!(open.flags & O_CREAT)) return;
+            if (++opens == 1)
+                ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0) << strerror(errno);
+            else
+                reader = std::async(std::launch::async, [&pipe] { return ReadWhole(pipe); });
+        });
+        if (!watch.available()) GTEST_SKIP() << "the system cannot hold a program at its system calls";
+        RunSetup setup;
+        setup.inChild = watch.InChild();
+        run = RunToolWith(dir.path(), {"-q", "-i", "a.xml"}, setup);
+    }  // (the watch's thread has ended: what it set is seen here)
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, "a.html [1]\n");
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(opens, 2);
+    ASSERT_TRUE(reader.valid());
+    EXPECT_EQ(reader.get(), OneQuestionPage("New"));
+    EXPECT_EQ(fs::symlink_status(pipe).type(), fs::file_type::fifo);
 }
 
 // --- Names and links the system refuses ----------------------------------------
