@@ -1,7 +1,9 @@
 #include "filelookup.h"
 
 #include <fcntl.h>
+#include <linux/fs.h>
 #include <linux/openat2.h>
+#include <sys/ioctl.h>
 #include <sys/syscall.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -236,11 +238,27 @@ OpenedPage OpenForWriting(const std::string& name, const struct stat& looked) {
     return page;
 }
 
-void RemoveMade(int fd, const std::string& name) {
+bool RemoveMade(int fd, const std::string& name) {
     struct stat info;
     std::string path = name;
-    if (::fstat(fd, &info) == 0 && (NamesFile(name, info) || PathBehindLink(name, fd, info, path)))
-        ::unlink(path.c_str());
+    if (::fstat(fd, &info) != 0) return false;
+    if (!NamesFile(name, info) && !PathBehindLink(name, fd, info, path)) return true;
+    return ::unlink(path.c_str()) == 0;
+}
+
+bool AppendOnly(int dir) {
+    struct statx x;
+    if (::statx(dir, ".", 0, 0, &x) == 0 && (x.stx_attributes_mask & STATX_ATTR_APPEND))
+        return (x.stx_attributes & STATX_ATTR_APPEND) != 0;
+    // Where statx does not say (an older kernel, a seccomp filter), the
+    // folder's inode flags, which only a descriptor opened for reading
+    // gives.
+    const int folder = ::openat(dir, ".", O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC);
+    if (folder < 0) return false;
+    int flags = 0;
+    const bool appendOnly = ::ioctl(folder, FS_IOC_GETFLAGS, &flags) == 0 && (flags & FS_APPEND_FL) != 0;
+    ::close(folder);
+    return appendOnly;
 }
 
 bool PathOfOpenFile(int fd, const struct stat& info, std::string& path) {

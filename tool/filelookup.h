@@ -116,7 +116,14 @@ OpenedPage OpenForWriting(const std::string& name, const struct stat& looked);
 
 // Removes the file open as `fd` that the program's own open made at `name`
 // or through it (a link), when its page is not written there after all.
-void RemoveMade(int fd, const std::string& name);
+// True when the name no longer leads to it; false where the file could not
+// be removed (its folder is append-only).
+bool RemoveMade(int fd, const std::string& name);
+
+// Whether the folder open as `dir` (or AT_FDCWD) is append-only (chattr +a):
+// it takes new files but lets none of its files be renamed or removed, so a
+// file made there stays for good. False where the system cannot tell.
+bool AppendOnly(int dir);
 
 // Whether two statuses are of one file: its device and inode number. (A
 // file removed meanwhile may have left its inode number to a new one.)

@@ -60,6 +60,13 @@ bool IsRunsLock(const struct flock& lock) {
     return lock.l_type == F_WRLCK && lock.l_start == kRunsByte && lock.l_len == 1 && lock.l_pid == -1;
 }
 
+// Gives back the room reserved past the end of the file open as `fd`:
+// truncating a file to its own length drops it.
+void GiveBackRoom(int fd) {
+    struct stat now;
+    if (::fstat(fd, &now) == 0) (void)::ftruncate(fd, now.st_size);
+}
+
 bool WriteAll(int fd, const char* data, std::size_t size) {
     while (size > 0) {
         const ssize_t n = ::write(fd, data, size);
@@ -117,10 +124,21 @@ bool PageFile::Open() {
 }
 
 bool PageFile::OpenNew() {
-    // The temporary file gets the permissions of a new file.
     existed_ = false;
     route_ = Route::Rename;
-    if (OpenFolderOf(name_) && MakeTemporaryBeside(0666)) return true;
+    if (!OpenFolderOf(name_)) {
+        Fail(Step::Open, errno);
+        return false;
+    }
+    // An append-only folder would keep a temporary file for good: the page
+    // makes its file there only when it is complete, as behind a dangling
+    // link.
+    if (filelookup::AppendOnly(folder_)) {
+        DropTemporary();
+        return MakeAtCommit();
+    }
+    // The temporary file gets the permissions of a new file.
+    if (MakeTemporaryBeside(0666)) return true;
     Fail(Step::Open, errno);
     return false;
 }
@@ -140,7 +158,7 @@ bool PageFile::OpenExisting(const filelookup::Status& link) {
                 Fail(Step::Open, errno);
                 return false;
             }
-            return OpenDanglingLink();
+            return MakeAtCommit();
         }
         const bool described = filelookup::Describe(path, "", AT_EMPTY_PATH, looked);
         const int error = errno;
@@ -163,7 +181,7 @@ bool PageFile::OpenExisting(const filelookup::Status& link) {
     // Where the page was removed meanwhile, the file the open made is gone
     // again, and the page is a new one.
     filelookup::OpenedPage opened = filelookup::OpenForWriting(name_, looked.info);
-    if (opened.removedMeanwhile) return isLink ? OpenDanglingLink() : OpenNew();
+    if (opened.removedMeanwhile) return isLink ? MakeAtCommit() : OpenNew();
     if (opened.fd < 0) {
         Fail(Step::Open, errno);
         return false;
@@ -202,7 +220,10 @@ bool PageFile::OpenExisting(const filelookup::Status& link) {
     return MakeUnnamedTemporary();
 }
 
-bool PageFile::OpenDanglingLink() {
+// The name leads to no file yet (a dangling link, a new name in an
+// append-only folder): the page waits in $TMPDIR, and the commit makes the
+// file.
+bool PageFile::MakeAtCommit() {
     existed_ = false;
     created_ = true;
     return WriteToName();
@@ -221,8 +242,11 @@ void PageFile::CloseEarlier() {
 bool PageFile::PrepareRename(const filelookup::Status& earlier, const std::string& path) {
     if (OpenFolderOf(path)) {
         // Where the system could not say whether a file is mounted over the
-        // name: a mount of its own is one.
-        if (earlier.mountRoot == filelookup::Status::Mount::Unknown && filelookup::MountedOver(earlier_, folder_)) {
+        // name: a mount of its own is one. An append-only folder lets no
+        // file be renamed over the name.
+        if ((earlier.mountRoot == filelookup::Status::Mount::Unknown &&
+             filelookup::MountedOver(earlier_, folder_)) ||
+            filelookup::AppendOnly(folder_)) {
             DropTemporary();
             return false;
         }
@@ -388,35 +412,31 @@ bool PageFile::LockAgainstOtherRuns() {
     return true;
 }
 
+bool PageFile::ReserveRoom(int out, bool& reserved) {
+    reserved = false;
+    if (flushed_ == 0) return true;
+    reserved = ::fallocate(out, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(flushed_)) == 0;
+    if (reserved || errno == EOPNOTSUPP || errno == ENOSYS || errno == ENODEV) return true;
+    Fail(Step::Write, errno);
+    GiveBackRoom(out);
+    return false;
+}
+
 bool PageFile::CopyInPlace() {
     if (!LockAgainstOtherRuns()) return false;
-    // The page's room first, where the file system can reserve it: a disk
-    // without room fails before the first byte, and the earlier page stays
-    // as it was. When the copy fails, the room past the file's end is given
-    // back (truncating a file to its own length drops it), and so is the
-    // part that a reservation without room for all of it took.
-    auto giveBackRoom = [this] {
-        struct stat now;
-        if (::fstat(earlier_, &now) == 0) (void)::ftruncate(earlier_, now.st_size);
-    };
-    const off_t size = static_cast<off_t>(flushed_);
-    bool reserved = false;
-    if (size > 0) {
-        reserved = ::fallocate(earlier_, FALLOC_FL_KEEP_SIZE, 0, size) == 0;
-        if (!reserved && errno != EOPNOTSUPP && errno != ENOSYS && errno != ENODEV) {
-            Fail(Step::Write, errno);
-            giveBackRoom();
-            return false;
-        }
-    }
+    // The page's room first, so that a disk without room leaves the earlier
+    // page as it was; a copy that fails gives it back.
+    bool reserved;
+    if (!ReserveRoom(earlier_, reserved)) return false;
     // A signal waits until the earlier page holds the whole new one.
     signalguard::Hold hold;
     if (!CopyTo(earlier_)) {
-        if (reserved) giveBackRoom();
+        if (reserved) GiveBackRoom(earlier_);
         return false;
     }
     // A longer earlier page loses its tail; the length of a file of /proc,
     // which reads as 0, is left alone.
+    const off_t size = static_cast<off_t>(flushed_);
     struct stat info;
     if (::fstat(earlier_, &info) != 0 || (info.st_size > size && ::ftruncate(earlier_, size) != 0)) {
         Fail(Step::Write, errno);
@@ -427,12 +447,13 @@ bool PageFile::CopyInPlace() {
 
 bool PageFile::CopyToName() {
     constexpr int kFlags = O_WRONLY | O_CREAT | O_TRUNC | O_NOCTTY | O_CLOEXEC;
-    // The file that the open makes behind a dangling link holds the whole
-    // page or is gone: signals wait from before that open until the page is
-    // in it, as they wait for a copy in place. The open does not block, so
-    // that they wait for the copy alone; where something that it would wait
-    // for has taken the link's target meanwhile (a named pipe, a leased
-    // file), the name is opened as one that existed, as the shell opens it.
+    // The file that the open makes (behind a dangling link, in an
+    // append-only folder) holds the whole page or none of it: signals wait
+    // from before that open until the page is in it, as they wait for a copy
+    // in place. The open does not block, so that they wait for the copy alone;
+    // where something that it would wait for has taken the name's place
+    // meanwhile (a named pipe, a leased file), the name is opened as one
+    // that existed, as the shell opens it.
     std::optional<signalguard::Hold> hold;
     int out = -1;
     if (created_) {
@@ -452,7 +473,17 @@ bool PageFile::CopyToName() {
         Fail(Step::Open, errno);
         return false;
     }
-    if (!CopyTo(out) && created_) filelookup::RemoveMade(out, name_);
+    if (!created_) {
+        CopyTo(out);
+    } else {
+        // The page's room first, so that a disk without room fails before
+        // the first byte. A made file that does not get the whole page is
+        // removed again; where its folder keeps it (append-only), it is left
+        // empty, as the open made it.
+        bool reserved;
+        if ((!ReserveRoom(out, reserved) || !CopyTo(out)) && !filelookup::RemoveMade(out, name_))
+            (void)::ftruncate(out, 0);
+    }
     if (::close(out) != 0) Fail(Step::Write, errno);
     return error_.step == Step::None;
 }

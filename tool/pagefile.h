@@ -8,33 +8,36 @@
 // page as it was. How the complete page reaches its name depends on what the
 // name leads to:
 // - a new name, or a regular file that a rename can replace without losing
-//   anything: the temporary file lies beside the file (made relative to its
-//   folder, so any path the shell can write works) and is renamed over it.
-//   Before its first byte it is given the earlier file's owner, group,
-//   extended attributes (the ACL), mode and inode flags, starting from 0600,
-//   so nobody can open it who could not open the earlier page.
+//   anything, in a folder that is not append-only: the temporary file lies
+//   beside the file (made relative to its folder, so any path the shell can
+//   write works) and is renamed over it. Before its first byte it is given
+//   the earlier file's owner, group, extended attributes (the ACL), mode
+//   and inode flags, starting from 0600, so nobody can open it who could
+//   not open the earlier page.
 // - a regular file that a rename would change (more than one hard link, an
 //   owner, group, ACL or inode flag the new file cannot take, a folder that
-//   takes no new files, a file mounted over its name, a file of /proc or a
-//   name that leads through /proc): the page waits in $TMPDIR and is copied
-//   into the existing file at the end, under a lock that only other runs
-//   wait for and after reserving its space, so that the file holds one
-//   whole page or, when there is no room, the earlier one. A copy that
-//   fails gives the reserved space back. Anybody who may write the page
-//   can take that lock, so a run waits for it no longer than the system
-//   lets a lease holder keep a file; the page then fails and stays as it
-//   was.
+//   takes no new files or is append-only, a file mounted over its name, a
+//   file of /proc or a name that leads through /proc): the page waits in
+//   $TMPDIR and is copied into the existing file at the end, under a lock
+//   that only other runs wait for and after reserving its space, so that
+//   the file holds one whole page or, when there is no room, the earlier
+//   one. A copy that fails gives the reserved space back. Anybody who may
+//   write the page can take that lock, so a run waits for it no longer
+//   than the system lets a lease holder keep a file; the page then fails
+//   and stays as it was.
 // - a file the program holds open for writing as standard output or
 //   standard error, whatever name leads to it (/dev/stdout, a link to it,
 //   the log itself), and a name that spells a descriptor (/dev/fd/N,
 //   /proc/self/fd/N): the page waits in $TMPDIR and is written through that
 //   descriptor; nothing is opened, created or renamed.
-// - anything else that exists (a device, a named pipe, a folder) and a
-//   symbolic link whose target does not exist yet: the page waits in
-//   $TMPDIR and is written to the name when it is complete, which opens it
-//   as the shell's ">" would. The file that opening makes behind the link
+// - anything else that exists (a device, a named pipe, a folder), a
+//   symbolic link whose target does not exist yet, and a new name in an
+//   append-only folder, which lets no temporary file be removed again: the
+//   page waits in $TMPDIR and is written to the name when it is complete,
+//   which opens it as the shell's ">" would. The file that opening makes
 //   holds the whole page before a signal can end the program, as a page
-//   copied in place does.
+//   copied in place does; when the page cannot be written into it, it is
+//   removed again, or left empty where its folder keeps it.
 // An existing page is opened for writing when the page opens, the way the
 // shell's ">" opens it (filelookup.h), so the kernel refuses what it refuses
 // to the shell and a lease is waited for as the shell waits; from then on,
@@ -133,7 +136,7 @@ private:
     bool Flush();
     bool OpenNew();
     bool OpenExisting(const filelookup::Status& link);
-    bool OpenDanglingLink();
+    bool MakeAtCommit();
     bool WriteToName();
     void CloseEarlier();
     bool PrepareRename(const filelookup::Status& earlier, const std::string& path);
@@ -143,6 +146,7 @@ private:
     bool MakeUnnamedTemporary();
     void DropTemporary();
     bool CopyTo(int out);
+    bool ReserveRoom(int out, bool& reserved);
     bool LockAgainstOtherRuns();
     bool CopyInPlace();
     bool CopyToName();
@@ -151,7 +155,7 @@ private:
     Route route_ = Route::Rename;
     int earlier_ = -1;       // the earlier page, open for writing while it may be written in place
     int descriptor_ = -1;    // Descriptor: the descriptor, not ours to close
-    bool created_ = false;   // Name: the name was a dangling link, the file behind it is made
+    bool created_ = false;   // Name: the name leads to no file yet, the commit makes it
     // Rename: the folder of the file that takes the page (links followed),
     // open unless it is the working folder, its path as named, the file's
     // name in it and the temporary file's.

@@ -131,6 +131,27 @@ void MountOver(const fs::path& file, const fs::path& name) {
     ASSERT_EQ(mount(file.c_str(), name.c_str(), nullptr, MS_BIND, nullptr), 0) << strerror(errno);
 }
 
+// Makes `folder` append-only (chattr +a, which needs root): it takes new
+// files but lets none be renamed or removed. False where its file system
+// has no such flag. (ScratchDir takes the flag off again.)
+bool MakeAppendOnly(const fs::path& folder) {
+    const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    int flags = 0;
+    bool made = fd >= 0 && ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    if (made) {
+        flags |= FS_APPEND_FL;
+        made = ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    }
+    if (fd >= 0) close(fd);
+    return made;
+}
+
+// Whether the scratch folders' file system has append-only folders.
+bool AppendOnlyFolders() {
+    ScratchDir probe;
+    return MakeAppendOnly(probe.path());
+}
+
 // --- What the earlier page had ----------------------------------------------
 
 // The folder "pages" in `dir` (which everyone may enter): the owner's, mode
@@ -335,7 +356,7 @@ TEST(PageReplacement, ThePageFollowsFromTheFileThatWasOpened) {
     };
     const std::map<std::string, std::string> madeBehindLink = {
         {"a.html", "-> made.html"}, {"a.xml", ""}, {"made.html", page}};
-    const std::vector<Case> cases = {
+    std::vector<Case> cases = {
         {"a page planted in a shared sticky folder and removed again, root converting: a page of root's own",
          planted, removed, std::nullopt, true, RLIM_INFINITY, 0, "", {{"a.html", page}, {"a.xml", ""}}, 0, 0,
          S_IFREG | 0644},
@@ -380,6 +401,23 @@ TEST(PageReplacement, ThePageFollowsFromTheFileThatWasOpened) {
          RLIM_INFINITY, 0, "", {{"a.html", page}, {"a.xml", ""}}, kOwner, kShared, S_IFREG | 0640},
     };
     if (!IsRoot()) GTEST_SKIP() << "needs root to act as other users";
+    // An append-only folder lets no file be removed: a new page makes its
+    // file only once it is complete, and that file is all it may leave.
+    auto appendOnly = [](const fs::path& f) { ASSERT_TRUE(MakeAppendOnly(f)); };
+    auto newPageAppendOnly = [](const fs::path& f) {
+        fs::remove(f / "a.html");
+        ASSERT_TRUE(MakeAppendOnly(f));
+    };
+    const std::map<std::string, std::string> pageAlone = {{"a.html", page}, {"a.xml", ""}};
+    if (AppendOnlyFolders()) {
+        cases.push_back({"an append-only folder, a new page, and a signal that comes as its file is made: the run "
+                         "ends once the file holds the whole page",
+                         newPageAppendOnly, [](const fs::path&) {}, kOwnerAlone, false, RLIM_INFINITY, -1, "",
+                         pageAlone, kOwner, kOwner, S_IFREG | 0644, SIGTERM, "a.html "});
+        cases.push_back({"an append-only folder with an earlier page: written in place", appendOnly,
+                         [](const fs::path&) {}, kOwnerAlone, false, RLIM_INFINITY, 0, "", pageAlone, kOwner, kOwner,
+                         S_IFREG | 0644});
+    }
     KernelSettings settings;
     for (const Case& c : cases) {
         for (const bool oldKernel : {false, true}) {
@@ -463,6 +501,61 @@ TEST(PageReplacement, APipeThatTakesTheTargetOfADanglingLinkIsWrittenAsTheShellW
     ASSERT_TRUE(reader.valid());
     EXPECT_EQ(reader.get(), OneQuestionPage("New"));
     EXPECT_EQ(fs::symlink_status(pipe).type(), fs::file_type::fifo);
+}
+
+TEST(PageReplacement, AnAppendOnlyFolderGetsItsPageAsTheShellGivesIt) {
+    // An append-only folder (chattr +a) takes new files but lets none be
+    // renamed or removed, so a temporary file made there would stay for
+    // good. Its pages are written as the shell's ">" writes them, for root
+    // and for the folder's owner: an earlier page in place, a new one into
+    // the file that its name makes once the page is complete. Nothing is
+    // left beside them.
+    if (!IsRoot()) GTEST_SKIP() << "needs root to make a folder append-only";
+    if (!AppendOnlyFolders()) GTEST_SKIP() << "the file system has no append-only folders";
+    for (const std::optional<User>& user : {std::optional<User>(), std::optional<User>(kOwnerAlone)}) {
+        for (const bool earlier : {false, true}) {
+            SCOPED_TRACE(std::string(user ? "the owner" : "root") +
+                         (earlier ? " converting over an earlier page" : " converting a new page"));
+            ScratchDir dir;
+            const fs::path folder = OwnersPages(dir);
+            if (!earlier) fs::remove(folder / "a.html");
+            struct stat before {};
+            if (earlier) before = StatOf(folder / "a.html");
+            ASSERT_TRUE(MakeAppendOnly(folder));
+            RunSetup setup;
+            setup.user = user;
+            setup.inChild = [] { umask(022); };
+            const ToolRun run = RunToolWith(folder, {"-q", "-i", "a.xml"}, setup);
+            EXPECT_EQ(run.status, 0);
+            EXPECT_EQ(run.out, "a.html [1]\n");
+            EXPECT_EQ(run.err, "");
+            EXPECT_EQ(ListFiles(folder), (std::vector<std::string>{"a.html", "a.xml"}));
+            EXPECT_EQ(ReadWhole(folder / "a.html"), OneQuestionPage("New"));
+            const struct stat after = StatOf(folder / "a.html");
+            if (earlier) {
+                EXPECT_EQ(after.st_ino, before.st_ino);
+            }
+            EXPECT_EQ(after.st_uid, earlier || user ? kOwner : 0);
+            EXPECT_EQ(after.st_mode, static_cast<mode_t>(S_IFREG | 0644)) << std::oct << after.st_mode;
+        }
+    }
+
+    // A disk without room for a new page: the file that its name made is
+    // all that stays, empty, as the shell's ">" would have left it.
+    if (!PrivateMounts()) return;
+    ScratchDir dir;
+    std::string list = "<QUESTIONLIST>";
+    for (int k = 0; k < 200; ++k) list += "<QUESTION><BODY>Question</BODY></QUESTION>";
+    WriteFile(dir.path() / "a.xml", list + "</QUESTIONLIST>");
+    const fs::path full = dir.path() / "full";
+    fs::create_directory(full);
+    ASSERT_EQ(mount("tmpfs", full.c_str(), "tmpfs", 0, "size=16k"), 0) << strerror(errno);
+    if (!MakeAppendOnly(full)) return;  // (tmpfs takes the flag from Linux 6.0 on)
+    const ToolRun run = RunTool(dir.path(), {"-q", "-i", "a.xml", "-o", "full/a.html"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "Output File Error: writing full/a.html failed: No space left on device.\n");
+    EXPECT_EQ(ListFiles(full), std::vector<std::string>{"a.html"});
+    EXPECT_EQ(ReadWhole(full / "a.html"), "");
 }
 
 // --- Names and links the system refuses ----------------------------------------

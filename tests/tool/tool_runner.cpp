@@ -5,9 +5,11 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <linux/filter.h>
+#include <linux/fs.h>
 #include <linux/seccomp.h>
 #include <sched.h>
 #include <sys/mount.h>
+#include <sys/ioctl.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -62,10 +64,32 @@ std::vector<std::string> MountsUnder(const fs::path& folder) {
     return points;
 }
 
+// Takes the flags that keep a folder's files from being removed
+// (append-only, immutable: chattr +a, +i) off `folder` and every folder
+// under it.
+void LetFoldersGo(const fs::path& folder) {
+    auto letGo = [](const fs::path& path) {
+        const int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        int flags = 0;
+        if (fd >= 0 && ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0 && (flags & (FS_APPEND_FL | FS_IMMUTABLE_FL))) {
+            flags &= ~(FS_APPEND_FL | FS_IMMUTABLE_FL);
+            ioctl(fd, FS_IOC_SETFLAGS, &flags);
+        }
+        if (fd >= 0) close(fd);
+    };
+    letGo(folder);
+    std::error_code ignored;
+    for (fs::recursive_directory_iterator it(folder, fs::directory_options::skip_permission_denied, ignored), end;
+         it != end; it.increment(ignored)) {
+        if (it->is_directory(ignored) && !it->is_symlink(ignored)) letGo(it->path());
+    }
+}
+
 }  // namespace
 
 ScratchDir::~ScratchDir() {
     for (const std::string& point : MountsUnder(path_)) umount2(point.c_str(), MNT_DETACH);
+    LetFoldersGo(path_);
     std::error_code ignored;
     fs::remove_all(path_, ignored);
 }

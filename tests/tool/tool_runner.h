@@ -20,7 +20,8 @@ struct ToolRun {
 };
 
 // A fresh, empty folder that is removed with the object, together with
-// anything mounted in it.
+// anything mounted in it and folders under it that were made append-only or
+// immutable.
 class ScratchDir {
 public:
     ScratchDir();
