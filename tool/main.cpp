@@ -44,9 +44,10 @@ const char* const kDescription = "Converts Q-ARN XML question files to a single 
 const wxCmdLineEntryDesc kOptions[] = {
     {wxCMD_LINE_SWITCH, "q", "quiet", "be quiet", wxCMD_LINE_VAL_STRING, 0},
     {wxCMD_LINE_SWITCH, "h", "help", "show help (what you are reading now)", wxCMD_LINE_VAL_STRING, 0},
-    {wxCMD_LINE_SWITCH, "c", "clobber", "clobber output files if they exist [default: off]", wxCMD_LINE_VAL_STRING, 0},
+    {wxCMD_LINE_SWITCH, "c", "clobber", "accepted; an existing output file is always replaced", wxCMD_LINE_VAL_STRING,
+     0},
     {wxCMD_LINE_OPTION, "i", "input", "input file (wildcards ok)", wxCMD_LINE_VAL_STRING, 0},
-    {wxCMD_LINE_OPTION, "o", "output", "output file (optional) [ignored if -i has wildcards makes *.zip]",
+    {wxCMD_LINE_OPTION, "o", "output", "output file (optional); with several inputs, each page replaces the one before",
      wxCMD_LINE_VAL_STRING, 0},
     {wxCMD_LINE_NONE, nullptr, nullptr, nullptr, wxCMD_LINE_VAL_NONE, 0},
 };

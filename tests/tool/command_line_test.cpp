@@ -22,9 +22,9 @@ const char* const kUsageBody =
     "Usage: qxmltohtml [-q] [-h] [-c] [-i <str>] [-o <str>]\n"
     "  -q, --quiet       \tbe quiet\n"
     "  -h, --help        \tshow help (what you are reading now)\n"
-    "  -c, --clobber     \tclobber output files if they exist [default: off]\n"
+    "  -c, --clobber     \taccepted; an existing output file is always replaced\n"
     "  -i, --input=<str> \tinput file (wildcards ok)\n"
-    "  -o, --output=<str>\toutput file (optional) [ignored if -i has wildcards makes *.zip]\n";
+    "  -o, --output=<str>\toutput file (optional); with several inputs, each page replaces the one before\n";
 
 struct CommandLineCase {
     std::vector<std::string> args;
