@@ -412,6 +412,10 @@ bool PageFile::LockAgainstOtherRuns() {
     return true;
 }
 
+// Reserves the page's room in the file open as `out`, where its file system
+// can, so that a disk without room fails before the first byte. False, with
+// the error set, when the room is not there; what part of it was taken is
+// given back. `reserved` tells whether room was reserved.
 bool PageFile::ReserveRoom(int out, bool& reserved) {
     reserved = false;
     if (flushed_ == 0) return true;
